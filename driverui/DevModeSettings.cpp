@@ -26,11 +26,22 @@ constexpr JobGroupOf kJobGroups[] = {
     {eAttr_PaperSize, eAttr_DocumentSettings},
     {eAttr_Resolution, eAttr_DocumentSettings},
     {eAttr_Duplex, eAttr_DocumentSettings},
+    {eAttr_NupSettings, eAttr_DocumentSettings},
+    {eAttr_ScalePercent, eAttr_DocumentSettings},
+    {eAttr_FitToSize, eAttr_DocumentSettings},
+    {eAttr_FitToSizeMode, eAttr_DocumentSettings},
+    {eAttr_FitToSizePaperSize, eAttr_DocumentSettings},
+    {eAttr_ReversePageOrder, eAttr_DocumentSettings},
+    {eAttr_MediaPoolSelect711, eAttr_DocumentSettings},
+    {eAttr_MarginAdjustedMedia, eAttr_DocumentSettings},
     {eAttr_Copies, eAttr_JobSettings},
     {eAttr_Collate, eAttr_JobSettings},
     {eAttr_ColorMode, eAttr_JobSettings},
     {eAttr_PaperSource, eAttr_JobSettings},
     {eAttr_MediaTypeName, eAttr_JobSettings},
+    {eAttr_SeparateAlternatePages, eAttr_JobSettings},
+    {eAttr_AlternatePaperSource, eAttr_JobSettings},
+    {eAttr_AlternateMediaTypeName, eAttr_JobSettings},
 };
 
 }  // namespace

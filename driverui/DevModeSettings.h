@@ -32,9 +32,11 @@ void forEachChild(const MPersistentObject* tree, const std::function<bool(MPersi
 void removeEverywhere(MPersistentObject* tree, int32_t key);
 // Copies each document value among the tree's direct children into the group
 // a job reads it from, in place of the group's own: orientation, paper size,
-// resolution and duplex into the document group (362); copies, collation,
-// colour mode, paper source and media type into the job group (364). A value
-// or group the tree lacks is passed over.
+// resolution, duplex, pages per sheet, scale, fitting to a paper, the page
+// order, the media pool and the margins into the document group (362);
+// copies, collation, colour mode, paper source and media type, with the
+// later pages' own paper, into the job group (364). A value or group the tree
+// lacks is passed over.
 void copyDocumentValuesIntoGroups(MPersistentObject& tree);
 
 }  // namespace DevModeSettings

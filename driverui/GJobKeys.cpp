@@ -2,6 +2,7 @@
 
 #include "driverui/GJobKeysLibrary.h"
 #include "engine/attributes/SettingReader.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/driver/GDriver.h"
@@ -28,9 +29,7 @@ std::vector<uint8_t> GJobKeys::jobRecord(const GDriver& driver, const GAttribute
 {
     uint32_t first = 0, second = 0;
     EngineVersion(&first, &second);
-    const auto* job =
-        settings ? dynamic_cast<const GAttributeComposite*>(settings->findByKey(eAttr_JobSettings)) : nullptr;
-    const std::optional<int16_t> copies = AttributeNumber(SettingEntry(job, eAttr_Copies));
+    const std::optional<int16_t> copies = SettingsTree::documentCopies(settings);
     const std::optional<int16_t> printerValue =
         AttributeNumber(SettingEntry(driver.configuration(), eAttr_JobHookPrinterValue));
 

@@ -212,7 +212,14 @@ int GNTDriver::loadSettingsFrom(HANDLE printerHandle)
 {
     m_devMode.reset();
     m_devMode = std::make_unique<GNTDevMode>(*this, printerHandle);
-    if (m_devMode->isAdopted() != 0) return 1;
+    if (m_devMode->isAdopted() != 0) {
+        // As in loadSettings: the printer's stored options say what it can
+        // do (make and collate copies, print both sides) before a DEVMODE is
+        // merged into the adopted one.
+        if (std::unique_ptr<GAttributeComposite> options(readStoredObject(eAttr_PrinterOptions)); options)
+            reconcileSettings(options.get());
+        return 1;
+    }
     std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
     return defaults && storeSettings(defaults.get(), 0) == 1 ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include "driverui/winnt40/nt40qddi.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/SettingReader.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -676,10 +677,8 @@ int GNTPrinterInterface::beginPageText()
 {
     m_pageTextMode = ePageText_Off;
     const GAttributeComposite* working = settings();
-    const auto* job =
-        working ? dynamic_cast<const GAttributeComposite*>(working->findByKey(eAttr_JobSettings)) : nullptr;
-    const auto* choice =
-        job ? dynamic_cast<const GAttributeComposite*>(job->findByKey(eAttr_WatermarkChoice)) : nullptr;
+    const GAttributeComposite* job = SettingsTree::jobSettings(working);
+    const GAttributeComposite* choice = SettingsTree::watermarkChoice(working);
     if (choice == nullptr) return 1;
     if (const auto pages = pageTextNumber(choice, eAttr_WatermarkPages)) {
         if (*pages == 0) m_pageTextMode = ePageText_EveryPage;
@@ -692,15 +691,7 @@ int GNTPrinterInterface::beginPageText()
         m_pageTextMode = ePageText_Off;
     if (m_pageTextMode == ePageText_Off) return 1;
 
-    const auto* stored = dynamic_cast<const GAttributeComposite*>(working->findByKey(eAttr_StoredDefinitions));
-    const auto* list =
-        stored ? dynamic_cast<const GAttributeComposite*>(stored->findByKey(eAttr_WatermarkList)) : nullptr;
-    for (uint32_t i = 0; list && i < list->entries(); ++i) {
-        const auto* definition = dynamic_cast<const GAttributeComposite*>(list->childAt(i));
-        const auto* own = definition
-            ? dynamic_cast<const GStringAttribute*>(definition->findByKey(eAttr_WatermarkDefinitionName))
-            : nullptr;
-        if (own == nullptr || own->value() != name->value()) continue;
+    if (const GAttributeComposite* definition = SettingsTree::watermarkDefinition(working, name->value())) {
         (void)setPageText(*definition);
         return 1;
     }

@@ -10,6 +10,8 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/SettingReader.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GFormToTrayDatabase.h"
 #include "engine/device/GMedia.h"
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -328,9 +331,13 @@ int32_t GNTUIDriver::duplex()
 
 int32_t GNTUIDriver::collate()
 {
-    int16_t value = 0;
-    if (!DevModeSettings::value(configuration(), eAttr_CollationAvailable, value)) return -1;
-    return value == 1 ? 1 : 0;
+    // The printer's stored options, else the model's until the printer first
+    // stores its own.
+    const std::unique_ptr<GAttributeComposite> stored(readStoredObject(eAttr_PrinterOptions));
+    std::optional<int16_t> value = SettingsTree::collationAvailable(stored.get());
+    if (!value) value = SettingsTree::collationAvailable(SettingEntry(configuration(), eAttr_DefaultSettings));
+    if (!value) return -1;
+    return *value == 1 ? 1 : 0;
 }
 
 int32_t GNTUIDriver::orientation()

@@ -1,6 +1,7 @@
 #include "uiplugin/GBookletFeature.h"
 
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/device/GMedia.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/device/GBookletComposite.h"
 #include "engine/foundation/ClassIDs.h"

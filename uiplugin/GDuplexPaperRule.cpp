@@ -33,7 +33,7 @@ bool GDuplexPaperRule::allowsDuplex(int16_t size, int32_t source) const
     model()->documentSettings().currentResolution(x, y, bits);
     if (x == 0 || y == 0) return false;
     const uint16_t resolution = std::min(x, y);
-    const GMedia* medium = model()->configurationAccess().findMedia(size, 0, resolution, resolution);
+    const MHandle<GMedia> medium = model()->configurationAccess().findMedia(size, 0, resolution, resolution);
     if (!medium) return false;
     const double width = static_cast<double>(medium->paperSize().x()) / x;
     const double height = static_cast<double>(medium->paperSize().y()) / y;

@@ -121,7 +121,7 @@ void GMeasurementUnits::fillFromConfiguration(GCustomMediaSize& size, int16_t co
     int32_t resolution = 0;
     if (!model()->documentSettings().getValue(eAttr_XResolution, resolution) || resolution <= 0) resolution = 600;
     const auto r = static_cast<uint16_t>(resolution);
-    const GMedia* media = model()->configurationAccess().findMedia(code, 0, r, r);
+    const MHandle<GMedia> media = model()->configurationAccess().findMedia(code, 0, r, r);
     if (!media) return;
     const int32_t unit = size.unit();
     size.setUnit(kInches);

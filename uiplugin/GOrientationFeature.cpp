@@ -1,6 +1,7 @@
 #include "uiplugin/GOrientationFeature.h"
 
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/device/GMedia.h"
 #include "uiplugin/GSheetModel.h"
 
 GOrientationFeature::GOrientationFeature(GSheetModel* model) : GValueFeature(model, eAttr_Orientation) { }
@@ -16,12 +17,10 @@ int GOrientationFeature::swapDuplexBinding()
 
 bool GOrientationFeature::rotationAvailable(int16_t orientation)
 {
-    GSettingsAccess settings = model()->documentSettings();
     int32_t paper = 0;
-    settings.getValue(eAttr_PaperSize, paper);
-    uint16_t x = 0, y = 0, bits = 0;
-    settings.currentResolution(x, y, bits);
-    return model()->configurationAccess().findMedia(static_cast<int16_t>(paper), orientation, x, y) != nullptr;
+    model()->documentSettings().getValue(eAttr_PaperSize, paper);
+    const uint16_t resolution = model()->squareResolution();
+    return !model()->configurationAccess().findMedia(static_cast<int16_t>(paper), orientation, resolution).isNil();
 }
 
 bool GOrientationFeature::turned(int16_t from, int16_t to)

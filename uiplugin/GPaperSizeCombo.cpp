@@ -61,7 +61,10 @@ void GPaperSizeCombo::display(int all)
 void GPaperSizeCombo::onCommand()
 {
     const int32_t selected = list().selectedData();
-    m_paperFeature->setValue(selected == -1 ? kDefaultPaperCode : static_cast<int16_t>(selected));
+    // A paper the user refuses in the warning leaves the settings as they
+    // were; the list goes back to the paper they hold.
+    if (m_paperFeature->setValue(selected == -1 ? kDefaultPaperCode : static_cast<int16_t>(selected)) == 0)
+        list().selectByData(m_paperFeature->value());
 }
 
 void GPaperSizeCombo::fill()

@@ -27,7 +27,8 @@ public:
     // Refills the list when the stored sizes changed (or with all), selects
     // the paper and writes its size text.
     void display(int all) override;
-    // The selected code; 1 when nothing is selected.
+    // Writes the selected code (1 when nothing is selected); when the
+    // feature refuses it, selects the paper the settings keep.
     void onCommand() override;
     void fill() override;
 

@@ -131,11 +131,11 @@ int GPaperSizeFeature::isOutsidePrintableRange(int16_t code)
     settings.currentResolution(x, y, bits);
     const uint16_t resolution = std::min(x, y);
     GSettingsAccess configuration = model()->configurationAccess();
-    const GMedia* paper = configuration.findMedia(code, orientation, resolution);
+    const MHandle<GMedia> paper = configuration.findMedia(code, orientation, resolution);
     if (!paper) return 0;
     const GPoint size = paper->paperSize();
-    const GMedia* largest = configuration.findMedia(GMedia::kLargestCustomSize, orientation, resolution);
-    const GMedia* smallest = configuration.findMedia(GMedia::kSmallestCustomSize, orientation, resolution);
+    const MHandle<GMedia> largest = configuration.findMedia(GMedia::kLargestCustomSize, orientation, resolution);
+    const MHandle<GMedia> smallest = configuration.findMedia(GMedia::kSmallestCustomSize, orientation, resolution);
     if (!largest || !smallest) return 0;
     const GPoint upper = largest->paperSize(), lower = smallest->paperSize();
     return size.x() > upper.x() || size.y() > upper.y() || size.x() < lower.x() || size.y() < lower.y() ? 1 : 0;
@@ -163,7 +163,7 @@ int GPaperSizeFeature::sizeText(RWWString& text, int printed)
             orientation = isPortrait(orientation) ? 90 : 0;
         }
     }
-    const GMedia* media =
+    const MHandle<GMedia> media =
         model()->configurationAccess().findMedia(static_cast<int16_t>(paper), orientation, std::min(x, y));
     if (!media || x == 0 || y == 0) return 0;
     const double width = static_cast<double>(media->paperSize().x()) / x;

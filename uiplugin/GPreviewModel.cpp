@@ -82,7 +82,7 @@ bool GPreviewModel::mediaSize(int16_t code, int32_t orientation, int32_t& width,
     uint16_t x = 0, y = 0, bits = 0;
     model()->documentSettings().currentResolution(x, y, bits);
     const GSettingsAccess configuration = model()->configurationAccess();
-    const GMedia* media = configuration.findMedia(code, orientation, x, y);
+    MHandle<GMedia> media = configuration.findMedia(code, orientation, x, y);
     // A printer that lists its media only at 0 and 90 degrees has the same
     // sheet turned round.
     if (!media && (orientation == 180 || orientation == 270))

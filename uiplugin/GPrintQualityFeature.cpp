@@ -1,6 +1,7 @@
 #include "uiplugin/GPrintQualityFeature.h"
 
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/device/GMedia.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "uiplugin/GSheetModel.h"
 
@@ -140,7 +141,7 @@ bool GPrintQualityFeature::highResolutionAvailable()
 {
     int32_t orientation = 0;
     model()->documentSettings().getValue(eAttr_Orientation, orientation);
-    return model()->configurationAccess().findMedia(1, orientation, kHighResolution) != nullptr;
+    return !model()->configurationAccess().findMedia(1, orientation, kHighResolution).isNil();
 }
 
 int GPrintQualityFeature::changedInEdit()

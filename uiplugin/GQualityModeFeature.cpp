@@ -1,6 +1,8 @@
 #include "uiplugin/GQualityModeFeature.h"
 
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "uiplugin/GMediaTypeFeature.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GTimedDialog.h"
@@ -48,9 +50,21 @@ void GQualityModeFeature::setChoice(int16_t choice)
     }
     // Inside the resolution composite, or at the top when there is none.
     GSettingsAccess target = settings;
-    (void)target.descend(eAttr_Resolution);
+    const bool nested = target.descend(eAttr_Resolution) != 0;
     target.setValue(eAttr_XResolution, resolution);
     target.setValue(eAttr_YResolution, resolution);
+    // The top-level pair, which the DEVMODE's public fields are written from
+    // and a DEVMODE's merge writes back into the composite, follows it.
+    GAttributeComposite* root = model()->settings();
+    for (uint32_t i = 0; nested && root != nullptr && i < root->entries(); ++i) {
+        auto* top = dynamic_cast<GValueAttribute*>(root->childAt(i));
+        if (top == nullptr || (top->key() != eAttr_XResolution && top->key() != eAttr_YResolution) ||
+            top->value() == resolution)
+            continue;
+        (void)settings.recordChange(top);
+        GValueAttribute moved(resolution, top->key());
+        (void)root->replace(top, &moved);
+    }
 }
 
 int GQualityModeFeature::changedInEdit() { return model()->documentSettings().wasChanged(eAttr_PclPrintQuality); }

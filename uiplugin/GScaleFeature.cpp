@@ -42,12 +42,12 @@ int16_t GScaleFeature::fitPercentage()
     settings.getValue(eAttr_Orientation, orientation);
     settings.getValue(eAttr_FitToSizeTarget, fit);
     if (fit == 0) return kFullScale;
-    uint16_t x = 0, y = 0, bits = 0;
-    settings.currentResolution(x, y, bits);
-    const uint16_t resolution = std::min(x, y);
+    // Both at the sheet's media resolution; each handle keeps its medium,
+    // also when both are custom sizes the sheet model makes one by one.
+    const uint16_t resolution = model()->squareResolution();
     GSettingsAccess configuration = model()->configurationAccess();
-    const GMedia* from = configuration.findMedia(static_cast<int16_t>(paper), orientation, resolution);
-    const GMedia* to = configuration.findMedia(static_cast<int16_t>(target), orientation, resolution);
+    const MHandle<GMedia> from = configuration.findMedia(static_cast<int16_t>(paper), orientation, resolution);
+    const MHandle<GMedia> to = configuration.findMedia(static_cast<int16_t>(target), orientation, resolution);
     if (!from || !to) return kFullScale;
     const GPoint a = from->paperSize(), b = to->paperSize();
     if (a.x() <= 0 || a.y() <= 0 || b.x() <= 0 || b.y() <= 0) return kFullScale;

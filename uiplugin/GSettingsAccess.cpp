@@ -272,20 +272,21 @@ int GSettingsAccess::getMediaCodes(GValueList& list) const
     return result;
 }
 
-GMedia* GSettingsAccess::findMedia(int16_t code, int32_t orientation, uint16_t xResolution, uint16_t yResolution) const
+MHandle<GMedia> GSettingsAccess::findMedia(
+    int16_t code, int32_t orientation, uint16_t xResolution, uint16_t yResolution) const
 {
     if (code >= kFirstCustomCode && code <= kLastCustomCode)
-        return m_model ? m_model->makeCustomSize(code, xResolution, yResolution) : nullptr;
+        return MHandle<GMedia>(m_model ? m_model->makeCustomSize(code, xResolution, yResolution) : nullptr);
     const auto* pool = static_cast<const GMediaPool*>(findAttribute(eAttr_MediaPool, ClassID::GMediaPool));
-    return pool ? pool->findMedia(code, orientation, xResolution, yResolution) : nullptr;
+    return MHandle<GMedia>(pool ? pool->findMedia(code, orientation, xResolution, yResolution) : nullptr);
 }
 
-GMedia* GSettingsAccess::findMedia(int16_t code, int32_t orientation, uint16_t resolution) const
+MHandle<GMedia> GSettingsAccess::findMedia(int16_t code, int32_t orientation, uint16_t resolution) const
 {
     return findMedia(code, orientation, resolution, resolution);
 }
 
-GMedia* GSettingsAccess::findMedia(int16_t code) const
+MHandle<GMedia> GSettingsAccess::findMedia(int16_t code) const
 {
     GSettingsAccess settings = m_model ? m_model->documentSettings() : *this;
     int32_t orientation = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/foundation/MHandle.h"
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWWString.h"
 #include "platform/rw/RWCollectable.h"
@@ -88,12 +89,13 @@ public:
     // 17385 and 17384.
     int getMediaCodes(GValueList& list) const;
     // Custom size codes (0x4000 to 17383) are made by the sheet model from
-    // the custom size list; others come from the media pool. The pool keeps
-    // the medium.
-    GMedia* findMedia(int16_t code, int32_t orientation, uint16_t xResolution, uint16_t yResolution) const;
-    GMedia* findMedia(int16_t code, int32_t orientation, uint16_t resolution) const;
+    // the custom size list; others come from the media pool. The handle
+    // keeps the medium alive while it is held, also when a later lookup
+    // makes another custom medium.
+    MHandle<GMedia> findMedia(int16_t code, int32_t orientation, uint16_t xResolution, uint16_t yResolution) const;
+    MHandle<GMedia> findMedia(int16_t code, int32_t orientation, uint16_t resolution) const;
     // With the settings' orientation and current resolution.
-    GMedia* findMedia(int16_t code) const;
+    MHandle<GMedia> findMedia(int16_t code) const;
     // Whether the sheet model recorded a change of the key at this
     // accessor's path in the current change.
     int wasChanged(const int32_t& key) const;

@@ -4,6 +4,7 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/attributes/SettingsTree.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GUIResources.h"
 
@@ -54,15 +55,17 @@ void GWatermarkSelection::select(const RWWString& name)
         int32_t stored = 0;
         mode = settings.getValue(eAttr_WatermarkPages, stored) && stored != 2 ? static_cast<int16_t>(stored) : 0;
     }
-    if (settings.findValueAttribute(eAttr_WatermarkPages))
-        settings.setValue(eAttr_WatermarkPages, mode);
-    else if (root)
-        root->insert(new GValueAttribute(mode, eAttr_WatermarkPages));
-    const RWCString narrowName = chosen.toMultiByte();
-    if (settings.findStringAttribute(eAttr_WatermarkName))
-        settings.setString(eAttr_WatermarkName, narrowName);
-    else if (root)
-        root->insert(new GStringAttribute(narrowName, eAttr_WatermarkName));
+    // The choice lives where the job reads it; a tree without it gains it.
+    if (root &&
+        (!settings.findValueAttribute(eAttr_WatermarkPages) || !settings.findStringAttribute(eAttr_WatermarkName))) {
+        GAttributeComposite* choice = SettingsTree::ensureWatermarkChoice(*root);
+        if (!settings.findValueAttribute(eAttr_WatermarkPages))
+            choice->insert(new GValueAttribute(2, eAttr_WatermarkPages));
+        if (!settings.findStringAttribute(eAttr_WatermarkName))
+            choice->insert(new GStringAttribute(RWCString(), eAttr_WatermarkName));
+    }
+    settings.setValue(eAttr_WatermarkPages, mode);
+    settings.setString(eAttr_WatermarkName, chosen.toMultiByte());
 }
 
 bool GWatermarkSelection::currentName(RWWString& name)

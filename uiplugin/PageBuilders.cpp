@@ -4,6 +4,7 @@
 #include "engine/foundation/MPersistentObject.h"
 #include "engine/foundation/ClassIDs.h"
 #include "uiplugin/GAboutButton.h"
+#include "uiplugin/GCheckBoxControl.h"
 #include "uiplugin/GChoiceComboControl.h"
 #include "uiplugin/GChoiceListFeature.h"
 #include "uiplugin/GColorModeCheckBox.h"
@@ -77,6 +78,7 @@
 #include "uiplugin/GQualityModeRadios.h"
 #include "uiplugin/GRenderModeControl.h"
 #include "uiplugin/GRenderModeFeature.h"
+#include "uiplugin/GRenderOptionFeature.h"
 #include "uiplugin/GStaticPicture.h"
 #include "uiplugin/GSubDialogButton.h"
 #include "uiplugin/GTabStripControl.h"
@@ -137,6 +139,9 @@ std::unique_ptr<GModalSubDialog> subDialog9000(GSheetModel* model, bool hasHelp)
     auto dialog = std::make_unique<GModalSubDialog>(9000, model, hasHelp, 332);
     static const Item render[] = {{9020, kNoHelp}, {9021, 335}, {9022, 336}, {9023, 337}, {9024, 338}, {0, 0}};
     dialog->addControl(std::make_unique<GRenderModeControl>(std::make_unique<GRenderModeFeature>(model), render));
+    static const Item textAsGraphics[] = {{6044, 346}, {0, 0}};
+    dialog->addControl(
+        std::make_unique<GCheckBoxControl>(std::make_unique<GRenderOptionFeature>(model), textAsGraphics));
     static const Item key277[] = {{9015, 331}, {0, 0}};
     dialog->addControl(std::make_unique<GKey277CheckBox>(std::make_unique<GKey277Feature>(model), key277));
     static const Item key293[] = {{3021, 313}, {0, 0}};

@@ -2,6 +2,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/SettingReader.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GEnumAttribute.h"
 #include "engine/attributes/GRangeAttribute.h"
@@ -626,8 +627,8 @@ GAttributeComposite* GJobContext::watermarkEntry()
 
 GAttributeComposite* GJobContext::selectedNamedEntry()
 {
-    const MPersistentObject* choice = SettingEntry(settingsEntry(eAttr_JobSettings), eAttr_WatermarkChoice);
-    if (choice == nullptr || !choice->isComposite()) return nullptr;
+    const MPersistentObject* choice = SettingsTree::watermarkChoice(ensureSettings());
+    if (choice == nullptr) return nullptr;
     const MPersistentObject* placement = choice->findByKey(eAttr_WatermarkPages);
     const MPersistentObject* kind = choice->findByKey(eAttr_WatermarkKind);
     const std::optional<int16_t> placementValue = ChosenAttributeNumber(placement);
@@ -635,22 +636,12 @@ GAttributeComposite* GJobContext::selectedNamedEntry()
     const RWCString* name = SettingTextIn(choice, eAttr_WatermarkName);
     if (name == nullptr || name->length() == 0) return nullptr;
 
-    const MPersistentObject* list = SettingEntry(settingsEntry(eAttr_StoredDefinitions), eAttr_WatermarkList);
-    if (list == nullptr) return nullptr;
-    std::unique_ptr<MIterator> entries(list->newIterator());
-    while (entries && ++*entries) {
-        const MPersistentObject* candidate = entries->key();
-        const RWCString* candidateName = SettingTextIn(candidate, eAttr_WatermarkDefinitionName);
-        if (candidateName == nullptr || candidateName->str() != name->str()) continue;
-        std::unique_ptr<MPersistentObject> copy(candidate->deepCopy());
-        auto* composite = dynamic_cast<GAttributeComposite*>(copy.get());
-        if (composite == nullptr) return nullptr;
-        copy.release();
-        composite->insert(placement->deepCopy());
-        composite->insert(kind->deepCopy());
-        return composite;
-    }
-    return nullptr;
+    const GAttributeComposite* definition = SettingsTree::watermarkDefinition(ensureSettings(), *name);
+    if (definition == nullptr) return nullptr;
+    auto* composite = static_cast<GAttributeComposite*>(definition->deepCopy());
+    composite->insert(placement->deepCopy());
+    composite->insert(kind->deepCopy());
+    return composite;
 }
 
 // The engine draws no watermarks of its own: no font, no command.

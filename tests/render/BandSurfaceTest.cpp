@@ -472,7 +472,12 @@ protected:
             value->setValue(mode);
         else
             job->insert(new GValueAttribute(mode, eAttr_RenderMode));
-        if (monochrome) job->insert(new GValueAttribute(int16_t {1}, eAttr_RenderOption585));
+        if (!monochrome) {
+        } else if (auto* value = dynamic_cast<GValueAttribute*>(job->findByKey(eAttr_RenderOption585))) {
+            value->setValue(1);
+        } else {
+            job->insert(new GValueAttribute(int16_t {1}, eAttr_RenderOption585));
+        }
         m_device->readJobSettings();
         m_device->setJobState(GDeviceNT::eJob_Idle);
         ASSERT_EQ(m_device->renderMode(), mode);

@@ -223,6 +223,32 @@ TEST_F(PaperControlsTest, ThePaperSizeListOffersTheDriversSizesAndWritesOneWhenC
     EXPECT_EQ(selectedData(kSizeList), 1) << "the list shows the paper written";
 }
 
+// A paper beyond the printer's sizes with four pages a sheet asks first;
+// Cancel keeps the old paper, and the list shows the paper kept rather than
+// the one refused.
+TEST_F(PaperControlsTest, ThePaperListFollowsTheSettingsWhenTheWarningIsCancelled)
+{
+    constexpr int16_t kLedger = 44;
+    auto* pool =
+        static_cast<GMediaPool*>(m_model->configurationAccess().findAttribute(eAttr_MediaPool, ClassID::GMediaPool));
+    ASSERT_NE(pool, nullptr);
+    pool->insert(new GMedia("Ledger", GPoint(6600, 10200), GPoint(6400, 10000), GPoint(100, 100), 0, kLedger, 600, 600,
+        190, 0, nullptr, nullptr));
+    ASSERT_EQ(GPaperSizeFeature(m_model.get()).isOutsidePrintableRange(kLedger), 1);
+    put(eAttr_PaperSize, kLetter);
+    put(eAttr_PagesPerSheet, 4);
+    addPaperSize();
+    open();
+    GComboBoxAccess list(m_dialog, static_cast<uint16_t>(kSizeList));
+    list.addStringWithData(RWWString(u"Ledger"), kLedger);
+    kv::ui::answerMessageBox(IDCANCEL);
+    ASSERT_TRUE(choose(kSizeList, kLedger));
+    EXPECT_EQ(read(eAttr_PaperSize), kLetter);
+    EXPECT_EQ(read(eAttr_PagesPerSheet), 4);
+    EXPECT_EQ(selectedData(kSizeList), kLetter);
+    EXPECT_EQ(text(kSizeText), "8.5 x 11 in");
+}
+
 TEST_F(PaperControlsTest, AClickOnTheSizeTextSwitchesItsUnitWithTheHandShown)
 {
     addPaperSize();
@@ -613,6 +639,20 @@ TEST_F(PaperControlsTest, TheFitScaleIsOneHundredWithoutBothMediaOrWithAnEmptySi
         put(eAttr_FitToSizeTarget, c.scales);
         EXPECT_EQ(GScaleFeature(m_model.get()).fitPercentage(), c.percent);
     }
+}
+
+// Fitting one custom paper onto another: the sheet model makes a medium for
+// each, and the second used to delete the first while the scale read it.
+TEST_F(PaperControlsTest, TheFitScaleOfOneCustomSizeOntoAnotherReadsBoth)
+{
+    GAttributeComposite* sizes = m_model->documentSettings().findComposite(eAttr_CustomMediaSizes);
+    ASSERT_NE(sizes, nullptr);
+    sizes->insert(new GCustomMediaSize(0x4000, "Card", GCustomMediaSize::eUnit_HundredthInch, 400, 600, 0));
+    sizes->insert(new GCustomMediaSize(0x4001, "Poster", GCustomMediaSize::eUnit_HundredthInch, 800, 1200, 0));
+    put(eAttr_PaperSize, 0x4000);
+    put(eAttr_FitToSizePaperSize, 0x4001);
+    put(eAttr_FitToSizeTarget, 1);
+    EXPECT_EQ(GScaleFeature(m_model.get()).fitPercentage(), 200);
 }
 
 TEST_F(PaperControlsTest, TheOptionalDeviceListNamesThePlaceholderDeviceAndResetsTheSources)

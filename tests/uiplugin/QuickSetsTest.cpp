@@ -5,6 +5,7 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/foundation/osfactry.h"
@@ -245,7 +246,7 @@ TEST_F(QuickSetsTest, AQuickSetWhoseWatermarkIsGoneIsStoredAgainWithoutIt)
     GAttributeComposite* quickSet = quickSetTemplate();
     ASSERT_NE(quickSet, nullptr);
     quickSet->insert(new GStringAttribute("", eAttr_WatermarkName));
-    m_settings->insert(new GStringAttribute("Vanished", eAttr_WatermarkName));
+    ASSERT_EQ(m_model->documentSettings().setString(eAttr_WatermarkName, RWCString("Vanished")), 1);
     pool().save(RWCString("Marked"));
     pool().save(kLandscapeSet);
     pool().apply(RWCString("Marked"));
@@ -334,7 +335,7 @@ TEST_F(QuickSetsTest, TheFeaturesOfASheetShareOneStateAndTheLastTakesTheDefaults
     EXPECT_EQ(m_model->findUiItem(eAttr_UiQuickSetStateHigh), nullptr);
 }
 
-TEST_F(QuickSetsTest, ThePrintersModelCarriesATemplateTwoFactorySetsAndAnEmptyWatermarkList)
+TEST_F(QuickSetsTest, ThePrintersModelCarriesATemplateTwoFactorySetsAndTheFactoryWatermarks)
 {
     const auto* quickSet = dynamic_cast<const GAttributeComposite*>(m_model->configurationAccess().findKey375());
     ASSERT_NE(quickSet, nullptr);
@@ -345,9 +346,17 @@ TEST_F(QuickSetsTest, ThePrintersModelCarriesATemplateTwoFactorySetsAndAnEmptyWa
     for (uint32_t i = 0; i < factory->entries(); ++i)
         EXPECT_GT(value(factory->childAt(i), eAttr_Key432), 0);
     std::unique_ptr<GAttributeComposite> defaults(m_driver->defaultSettings());
-    const MPersistentObject* list = defaults->findByKey(eAttr_WatermarkList);
-    ASSERT_NE(dynamic_cast<const GAttributeComposite*>(list), nullptr);
-    EXPECT_EQ(list->entries(), 0u);
+    // The template (no name) and the three named definitions the Effects
+    // page offers, so that a DEVMODE naming one prints without the printer.
+    const GAttributeComposite* list = SettingsTree::watermarkList(defaults.get());
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> named;
+    for (uint32_t i = 0; i < list->entries(); ++i) {
+        const auto* name =
+            dynamic_cast<const GStringAttribute*>(list->childAt(i)->findByKey(eAttr_WatermarkDefinitionName));
+        named.push_back(name ? name->value().str() : "?");
+    }
+    EXPECT_EQ(named, (std::vector<std::string> {"", "Confidential", "Copy", "Draft"}));
 }
 
 TEST_F(QuickSetsTest, AStoredPoolWithEntriesOfAnotherShapeIsReadWithoutACrash)

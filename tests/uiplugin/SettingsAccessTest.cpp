@@ -235,21 +235,26 @@ TEST_F(MediaCodesTest, CustomCodesGoToTheCustomSizesAndTheBoundsToThePool)
     m_settings->insert(sizes);
     GSettingsAccess holder(m_model.get(), m_holder.get(), GSettingsAccess::eMode_ReadOnly);
 
-    GMedia* custom = holder.findMedia(0x4000, 0, 600);
-    ASSERT_NE(custom, nullptr);
+    const MHandle<GMedia> custom = holder.findMedia(0x4000, 0, 600);
+    ASSERT_TRUE(custom);
     EXPECT_EQ(custom->key(), eAttr_UiCustomMedia);
-    EXPECT_EQ(m_model->findUiItem(eAttr_UiCustomMedia), custom);
-    // A second medium takes the first one's place in the UI state.
-    GMedia* again = holder.findMedia(0x4000, 0, 600);
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(m_model->findUiItem(eAttr_UiCustomMedia), again);
+    EXPECT_EQ(m_model->findUiItem(eAttr_UiCustomMedia), custom.get());
+    const GPoint size = custom->paperSize();
+    // A second medium takes the first one's place in the UI state; the
+    // first lives on while it is held (it used to be deleted under its
+    // holder).
+    const MHandle<GMedia> again = holder.findMedia(0x4000, 0, 600);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(m_model->findUiItem(eAttr_UiCustomMedia), again.get());
+    EXPECT_EQ(custom->paperSize().x(), size.x());
+    EXPECT_EQ(custom->paperSize().y(), size.y());
 
     uint16_t x = 0, y = 0, bits = 0;
     m_model->documentSettings().currentResolution(x, y, bits);
-    GMedia* largest = holder.findMedia(17384, 0, x, y);
-    ASSERT_NE(largest, nullptr);
+    const MHandle<GMedia> largest = holder.findMedia(17384, 0, x, y);
+    ASSERT_TRUE(largest);
     EXPECT_EQ(largest->paperSize().x(), 2000);
-    EXPECT_EQ(holder.findMedia(0x4001, 0, 600), nullptr);
+    EXPECT_TRUE(holder.findMedia(0x4001, 0, 600).isNil());
 }
 
 }  // namespace

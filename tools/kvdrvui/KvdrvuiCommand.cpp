@@ -31,8 +31,11 @@ const char16_t kEnvironment[] = u"Windows NT x86";
 // The rendering driver is not kvdrvui's to install: the spooler takes a
 // bare name to be in the driver directory already.
 const char16_t kRenderingDriver[] = u"KVRNDR.DLL";
-// The files of the library, as the build names them beside kvdrvui.
-const char* const kLibraryFiles[] = {"libKVDRVUI.so", "libKVQMRES.so", "libKVQMRES.so.kvres", "libKVAPPFLAGS32.so"};
+// The driver's files, as the build names them beside kvdrvui: the printer
+// interface library, its resources, the application flags and the settings
+// plug-in the models name.
+const char* const kLibraryFiles[] = {
+    "libKVDRVUI.so", "libKVQMRES.so", "libKVQMRES.so.kvres", "libKVAPPFLAGS32.so", "libKVUIPLG.so"};
 
 const char kUsage[] = "usage: kvdrvui install PRINTER [--model FILE] | kvdrvui settings PRINTER | "
                       "kvdrvui caps PRINTER [INDEX...] | kvdrvui forms PRINTER | kvdrvui devmode PRINTER [--in FILE] "

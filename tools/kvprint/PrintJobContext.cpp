@@ -9,6 +9,7 @@
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GTextGraphic.h"
+#include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GMedia.h"
 #include "engine/driver/MakeWatermarkPattern.h"
 #include "engine/driver/WatermarkDescription.h"
@@ -20,6 +21,8 @@
 #include "engine/raster/GRasterPaint.h"
 #include "engine/graphics/GState.h"
 #include "engine/host/HostServerKey.h"
+#include "platform/spooler/Winspool.h"
+#include "platform/text/TextConversion.h"
 #include "tools/kvprint/PageCommands.h"
 #include "tools/kvprint/SampleFonts.h"
 #include "tools/kvprint/TextSetter.h"
@@ -31,6 +34,8 @@ namespace kvprint {
 namespace {
 
 constexpr int16_t kLetter = 1;
+// A user's form is the paper code 0x4000 + its position among the forms.
+constexpr uint16_t kFirstUserFormCode = 0x4000;
 constexpr int16_t kResolution = 600;
 // The watermark's size and the name its definition is stored under.
 constexpr int16_t kWatermarkPoints = 72;
@@ -121,6 +126,7 @@ GAttributeComposite* PrintJobContext::devModeSettings()
         if (const MPersistentObject* group = DevModeSettings::child(printer.get(), key))
             tree->insert(group->deepCopy());
     }
+    addUserFormSizes(*tree);
     DevModeSettings::copyDocumentValuesIntoGroups(*tree);
     addOwnChoices(*tree, groupIn(*tree, eAttr_JobSettings), groupIn(*tree, eAttr_DocumentSettings));
     return tree.release();
@@ -185,7 +191,75 @@ std::optional<std::string> PrintJobContext::takeDevMode(const std::vector<uint8_
 
 RWWString& PrintJobContext::dataFilePath(RWWString& path) { return path = RWWString(); }
 
-RWWString PrintJobContext::formName(uint32_t) { return RWWString(); }
+const std::vector<PrintJobContext::MachineForm>& PrintJobContext::machineForms()
+{
+    if (m_forms) return *m_forms;
+    m_forms.emplace();
+    HANDLE server = nullptr;
+    if (!OpenPrinterW(nullptr, &server, nullptr)) return *m_forms;
+    DWORD needed = 0, count = 0;
+    (void)EnumFormsW(server, 1, nullptr, 0, &needed, &count);
+    std::vector<uint64_t> buffer((needed + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    if (needed != 0 && EnumFormsW(server, 1, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed, &count) &&
+        size_t {count} * sizeof(FORM_INFO_1W) <= buffer.size() * sizeof(uint64_t)) {
+        const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i)
+            m_forms->push_back({forms[i].pName ? std::u16string(forms[i].pName) : std::u16string(), forms[i].Size.cx,
+                forms[i].Size.cy, (forms[i].Flags & FORM_BUILTIN) != 0});
+    }
+    (void)ClosePrinter(server);
+    return *m_forms;
+}
+
+void PrintJobContext::addUserFormSizes(GAttributeComposite& tree)
+{
+    MPersistentObject& list = groupIn(tree, eAttr_CustomPaperSizes);
+    list.clear();
+    const std::vector<MachineForm>& forms = machineForms();
+    for (size_t i = 0; i < forms.size(); ++i) {
+        if (forms[i].builtIn) continue;
+        list.insert(new GCustomMediaSize(static_cast<int16_t>(kFirstUserFormCode + i),
+            RWCString(kv::platform::utf16ToUtf8(forms[i].name).c_str()), GCustomMediaSize::eUnit_Micrometre,
+            static_cast<uint32_t>(std::min(forms[i].width, forms[i].height)),
+            static_cast<uint32_t>(std::max(forms[i].width, forms[i].height)), 0));
+    }
+}
+
+uint32_t PrintJobContext::formCount() { return static_cast<uint32_t>(machineForms().size()); }
+
+RWWString PrintJobContext::formName(uint32_t index)
+{
+    const std::vector<MachineForm>& forms = machineForms();
+    return index < forms.size() ? RWWString(forms[index].name.c_str()) : RWWString();
+}
+
+// Every form of the machine is taken: the sheet that named it offered it
+// against the printer's sizes, and a built-in form the model does not map
+// gives the default paper.
+int PrintJobContext::isFormOffered(uint32_t index, int16_t, int16_t, int16_t, int)
+{
+    return index < machineForms().size() ? 1 : 0;
+}
+
+int32_t PrintJobContext::mapResourceID(uint16_t position, uint16_t* code)
+{
+    const std::vector<MachineForm>& forms = machineForms();
+    if (code == nullptr || position < 1 || position > forms.size()) return 0;
+    if (forms[position - 1u].builtIn) return GJobContext::mapResourceID(position, code);
+    *code = static_cast<uint16_t>(kFirstUserFormCode + position - 1);
+    return 1;
+}
+
+int32_t PrintJobContext::unmapResourceID(uint16_t code, uint16_t* position)
+{
+    if (position == nullptr) return 0;
+    if (code < kFirstUserFormCode) return GJobContext::unmapResourceID(code, position);
+    const size_t index = code - kFirstUserFormCode;
+    const std::vector<MachineForm>& forms = machineForms();
+    if (index >= forms.size() || forms[index].builtIn) return 0;
+    *position = static_cast<uint16_t>(index + 1);
+    return 1;
+}
 
 GAttributeComposite* PrintJobContext::defaultSettings()
 {

@@ -72,14 +72,20 @@ public:
     std::optional<std::string> takeDevMode(const std::vector<uint8_t>& devmode);
 
     // --- What the DEVMODE object asks: a printer without a spooler queue
-    // behind it (no default DEVMODE, no forms, no stored-object file).
+    // behind it (no default DEVMODE, no stored-object file).
     GDriver& driver() override { return *this; }
     HANDLE printerHandle() override { return nullptr; }
     RWWString& dataFilePath(RWWString& path) override;
     std::vector<uint8_t> printerDevMode(HANDLE) override { return {}; }
-    uint32_t formCount() override { return 0; }
-    RWWString formName(uint32_t) override;
-    int isFormOffered(uint32_t, int16_t, int16_t, int16_t, int) override { return 0; }
+    // The machine's forms: a DEVMODE naming a user's form (a custom paper
+    // chosen in the sheet) prints on that form's size, as the rendering
+    // driver prints it. A user's form is paper code 0x4000 + its position;
+    // a built-in form is the paper the model maps it to.
+    uint32_t formCount() override;
+    RWWString formName(uint32_t index) override;
+    int isFormOffered(uint32_t index, int16_t, int16_t, int16_t, int) override;
+    int32_t mapResourceID(uint16_t position, uint16_t* code) override;
+    int32_t unmapResourceID(uint16_t code, uint16_t* position) override;
     // The printer's settings: its configuration's default settings.
     [[nodiscard]] GAttributeComposite* defaultSettings() override;
 
@@ -100,6 +106,19 @@ private:
     // kvprint's values, groups and watermark into a settings tree.
     void addOwnChoices(GAttributeComposite& tree, MPersistentObject& job, MPersistentObject& document);
 
+    // One form of the machine, sizes in micrometres.
+    struct MachineForm {
+        std::u16string name;
+        int32_t width = 0, height = 0;
+        bool builtIn = true;
+    };
+    // The machine's forms, read once.
+    const std::vector<MachineForm>& machineForms();
+    // The users' forms into the tree's custom paper sizes, where the job
+    // finds the medium of their codes.
+    void addUserFormSizes(GAttributeComposite& tree);
+
+    std::optional<std::vector<MachineForm>> m_forms;
     uint32_t m_handle = 0;
     bool m_firstHalfMarker = false;
     DocumentValues m_documentValues;

@@ -4,6 +4,7 @@
 #include "driverui/GNTDevMode.h"
 #include "driverui/GNTPrinterInterface.h"
 #include "driverui/GPrinterKey.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -179,20 +180,13 @@ void selectWatermark(GSheetModel& model, GAttributeComposite& settings, const st
         list = new GAttributeComposite(eAttr_WatermarkList);
         settings.insert(list);
     }
-    bool found = false;
-    std::unique_ptr<MIterator> it(list->newIterator());
-    while (it && ++*it) {
-        const auto* named = it->key()
-            ? dynamic_cast<const GStringAttribute*>(it->key()->findByKey(eAttr_WatermarkDefinitionName))
-            : nullptr;
-        found = found || (named && named->value() == RWCString(name.c_str()));
-    }
-    if (!found) list->insert(makeDefinition(name));
+    // The list holds the previewed definition alone, so that the --set
+    // values of a watermark's keys are its own.
+    list->clear();
+    list->insert(makeDefinition(name));
     GSettingsAccess access = model.documentSettings();
-    if (access.has(eAttr_WatermarkName))
-        access.setString(eAttr_WatermarkName, RWCString(name.c_str()));
-    else
-        settings.insert(new GStringAttribute(RWCString(name.c_str()), eAttr_WatermarkName));
+    if (!access.has(eAttr_WatermarkName)) (void)SettingsTree::ensureWatermarkChoice(settings);
+    access.setString(eAttr_WatermarkName, RWCString(name.c_str()));
 }
 
 void applyChange(GSheetModel& model, GAttributeComposite& settings, int32_t key, int16_t value)

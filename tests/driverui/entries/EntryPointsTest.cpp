@@ -3,6 +3,7 @@
 #include "driverui/winnt40/nt40qddi.h"
 #include "engine/driver/GDriverServer.h"
 #include "engine/foundation/osfactry.h"
+#include "platform/host/HostConfig.h"
 #include "platform/modules/Modules.h"
 #include "platform/spooler/Winspool.h"
 #include "tests/support/TempStateRoot.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -31,6 +33,8 @@ protected:
         ASSERT_TRUE(kvdrvui::installPrinter(
             u"Q", KV_TEST_MODEL_PATH, kv::platform::moduleFilePath(nullptr).parent_path(), error))
             << error;
+        // Without the settings pages: their sheets would wait for a person.
+        std::filesystem::remove(kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so");
         m_library = LoadLibraryA("KVDRVUI");
         ASSERT_NE(m_library, nullptr) << GetLastError();
         std::u16string name = u"Q";

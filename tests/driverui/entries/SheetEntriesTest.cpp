@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(kvdrvui::installPrinter(u"Q", KV_TEST_MODEL_PATH, here, error)) << error;
         // The plug-in's resources lie beside it, under its name.
         const fs::path directory = kv::platform::HostConfig::driverDirectory();
-        fs::copy_file(KV_TEST_PAGE_PLUGIN_PATH, directory / "libKVUIPLG.so");
+        fs::copy_file(KV_TEST_PAGE_PLUGIN_PATH, directory / "libKVUIPLG.so", fs::copy_options::overwrite_existing);
         fs::copy_file(KV_TEST_PAGE_PLUGIN_PATH ".kvres", directory / "libKVUIPLG.so.kvres");
         m_library = LoadLibraryA("KVDRVUI");
         ASSERT_NE(m_library, nullptr) << GetLastError();

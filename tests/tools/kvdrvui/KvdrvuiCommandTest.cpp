@@ -173,8 +173,6 @@ TEST_F(KvdrvuiCommandTest, CapabilitiesFormsAndDevModesOfAnInstalledPrinter)
 TEST_F(KvdrvuiCommandTest, TheSettingsPagesTurnThePageAndSetTheCopiesInTheReturnedDevMode)
 {
     ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);
-    const fs::path directory = kv::platform::HostConfig::driverDirectory();
-    fs::copy_file(KV_TEST_SETTINGS_PLUGIN_PATH, directory / "libKVUIPLG.so");
     const fs::path stored = m_root.path() / "stored.dm", storedAfter = m_root.path() / "stored-after.dm";
     ASSERT_EQ(kvdrvui({"devmode", "Quill", "--out", stored.string()}).status, 0);
 
@@ -228,7 +226,6 @@ TEST_F(KvdrvuiCommandTest, TheSettingsPagesTurnThePageAndSetTheCopiesInTheReturn
 TEST_F(KvdrvuiCommandTest, TheSheetScriptSpinsSlidesClicksKeysAndAnswers)
 {
     ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);
-    fs::copy_file(KV_TEST_SETTINGS_PLUGIN_PATH, kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so");
     const fs::path script = m_root.path() / "steps.script", devmode = m_root.path() / "steps.dm";
     kv::test::writeFileBytes(script,
         "page 0\nkey 2010 right\nkey 2010 left\npage 3\nspin 1022 2\nclick 1032 5 5\nslide 9999 5\n"
@@ -267,8 +264,6 @@ TEST_F(KvdrvuiCommandTest, TheColourVariantsDocumentSheetShowsTheColourPage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(kvdrvui({"install", c.name, "--model", c.model}).status, 0);
-        const fs::path plugIn = kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so";
-        if (!fs::exists(plugIn)) fs::copy_file(KV_TEST_SETTINGS_PLUGIN_PATH, plugIn);
         const fs::path script = m_root.path() / "colour.script", pictures = m_root.path() / c.name;
         kv::test::writeFileBytes(script, c.pages == 5 ? "page 3\npress 13003\npress 13004\nok\nok\n" : "ok\n");
         const ToolRun shown =
@@ -289,7 +284,7 @@ TEST_F(KvdrvuiCommandTest, SheetPlaysAScriptAndWritesThePagesPictures)
     ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);
     // The stand-in page under the name the model lists for its plug-in.
     const fs::path directory = kv::platform::HostConfig::driverDirectory();
-    fs::copy_file(KV_TEST_PAGE_PLUGIN_PATH, directory / "libKVUIPLG.so");
+    fs::copy_file(KV_TEST_PAGE_PLUGIN_PATH, directory / "libKVUIPLG.so", fs::copy_options::overwrite_existing);
     fs::copy_file(KV_TEST_PAGE_PLUGIN_PATH ".kvres", directory / "libKVUIPLG.so.kvres");
     const fs::path script = m_root.path() / "landscape.script", pictures = m_root.path() / "pictures";
     kv::test::writeFileBytes(script, "# turn the page\npage 0\npress 101\nok\n");

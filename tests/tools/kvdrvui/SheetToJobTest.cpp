@@ -75,7 +75,6 @@ protected:
     {
         std::ostringstream out, err;
         ASSERT_EQ(runKvdrvui({"install", "P", "--model", KV_TEST_MODEL_PATH}, out, err), 0) << err.str();
-        fs::copy_file(KV_TEST_SETTINGS_PLUGIN_PATH, kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so");
     }
 
     // The DEVMODE the example script's sheet returns, written into dm.bin;
@@ -258,6 +257,52 @@ TEST_F(SheetToJobTest, ADevModeThatCannotBeTakenPrintsNothing)
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
         EXPECT_FALSE(fs::exists(job));
     }
+}
+
+// The walkthrough `kvdrvui --help` prints, run line by line exactly as
+// printed, in a folder that has the repository's tools beside it and the
+// programs on the path: it installs the printer with its settings pages,
+// and both printed jobs carry the sheet's change (every page turned, three
+// copies).
+TEST(KvdrvuiWalkthroughTest, TheHelpsWalkthroughRunsAsPrintedAndPrintsTheSheetsChange)
+{
+    kv::test::TempStateRoot root;
+    std::ostringstream help, err;
+    ASSERT_EQ(runKvdrvui({"--help"}, help, err), 0);
+    const std::string heading = "One setting change from the sheet to a printed job, by hand:\n";
+    const size_t at = help.str().find(heading);
+    ASSERT_NE(at, std::string::npos) << help.str();
+    std::vector<std::string> commands;
+    std::istringstream lines(help.str().substr(at + heading.size()));
+    for (std::string line; std::getline(lines, line) && line.starts_with("  ");)
+        commands.push_back(line.substr(2));
+    ASSERT_EQ(commands.size(), 5u) << help.str();
+
+    const fs::path work = root.path() / "work";
+    fs::create_directories(work);
+    fs::create_directory_symlink(fs::path(KV_SOURCE_DIR) / "tools", work / "tools");
+    std::string path;
+    for (const char* tool :
+        {KVDRVUI_TOOL_PATH, KVDEVMODE_TOOL_PATH, KVPRINT_TOOL_PATH, PXLDUMP_TOOL_PATH, GDISIM_TOOL_PATH})
+        path += fs::path(tool).parent_path().string() + ":";
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        int status = 0;
+        const std::string out = kv::test::runProgram(
+            "cd '" + work.string() + "' && PATH='" + path + "'\"$PATH\" && " + command + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << out;
+        if (command.starts_with("kvdrvui sheet"))
+            EXPECT_NE(out.find("DrvDocumentProperties: result 1,"), std::string::npos) << out;
+    }
+    for (const char* job : {"job.pxl", "rendered.pxl"}) {
+        SCOPED_TRACE(job);
+        const JobFacts facts = factsOf(work / job);
+        EXPECT_TRUE(facts.checked);
+        EXPECT_EQ(facts.quantity, "3");
+        EXPECT_GT(facts.pages, 0u);
+        EXPECT_EQ(facts.landscapePages, facts.pages);
+    }
+    EXPECT_TRUE(fs::exists(work / "pages" / "page-0.png"));
 }
 
 }  // namespace

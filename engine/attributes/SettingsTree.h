@@ -1,0 +1,107 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+class GAttributeComposite;
+class MPersistentObject;
+class RWCString;
+
+// Where each setting of a printer's settings tree lives. The driver, the
+// settings pages, the job context, the generators and the tools reach the
+// keys below through these accessors, so that no key is written in one place
+// and read in another.
+//
+// The tree (a `GAttributeComposite`, as a DEVMODE carries it and the model's
+// DefaultSettings give it):
+//
+//   root                the document view: what the DEVMODE's public fields
+//                       are read from and written to and what the sheets
+//                       write: Orientation, PaperSize, Copies, Collate,
+//                       Duplex, PaperSource, MediaTypeName, ScalePercent,
+//                       FitToSize, FitToSizeMode, FitToSizePaperSize,
+//                       ReversePageOrder, MediaPoolSelect711,
+//                       MarginAdjustedMedia, SeparateAlternatePages with
+//                       AlternatePaperSource and AlternateMediaTypeName,
+//                       NupSettings (PagesPerSheet and its two options),
+//                       PclPrintQuality, ColorMode, the
+//                       Resolution composite (XResolution, YResolution,
+//                       ResolutionLookup, BitsPerPixel) and the top-level
+//                       XResolution and YResolution the public fields come
+//                       from.
+//   DocumentSettings,   the job groups. When a job's settings are made the
+//   PageSettings,       document values are copied into them (resolution,
+//   JobSettings         orientation, paper, duplex, pages per sheet, scale,
+//                       fitting, page order, media pool and margins into
+//                       DocumentSettings; copies, collation, colour mode,
+//                       source and media type, with those of the pages after
+//                       the first, into JobSettings). JobSettings also holds
+//                       RenderOption585 (text as graphics, in grey) and
+//                       WatermarkChoice: WatermarkPages (0 every page, 1 the
+//                       first, 2 none), WatermarkKind (drawn only when 0) and
+//                       WatermarkName (a definition's name).
+//   PrinterOptions      the printer's installed options and copy support:
+//                       CollationAvailable, WholeJobCopies,
+//                       DuplexUnitInstalled, BlackAndWhiteOnly. Stored in the
+//                       printer's data, never in a DEVMODE; reconciled with
+//                       the installed options before use.
+//   StoredDefinitions   WatermarkList: the watermark definitions, each named
+//                       by WatermarkDefinitionName. Stored in the printer's
+//                       data; the model ships the factory definitions, so a
+//                       DEVMODE that names one prints without the printer.
+//   StoredSettings      the quick sets, stored in the printer's data.
+//   SheetState          the property sheets' own state, only while one is
+//                       open.
+//
+// Where the designs placed a key in two ways, this is the place that holds:
+//
+//   key                  placed in                   instead of          because
+//   WatermarkPages,      JobSettings.WatermarkChoice the root            the job and the page text read them there;
+//   WatermarkName                                                        the sheet finds them wherever they are
+//   WatermarkList        StoredDefinitions, with the an empty list       a DEVMODE names a definition, which the
+//                        factory definitions                             job looks up in the printer's list
+//   CollationAvailable   PrinterOptions              the configuration   installing and the device sheet keep the
+//                                                    top                 printer's options there
+//   Copies               root, copied into           JobSettings only    the job hook gets the document's settings,
+//                        JobSettings for a job                           before a job's groups are made
+//   XResolution,         the Resolution composite    the composite only  the public fields are written from the
+//   YResolution          and its top-level copy                          top-level pair; a merge undid the quality
+//   NupSettings,         root, copied into           the root only       the page filters read the document group;
+//   ScalePercent,        DocumentSettings for a job                      the sheets write the root
+//   FitToSize,
+//   FitToSizeMode,
+//   FitToSizePaperSize,
+//   ReversePageOrder,
+//   MediaPoolSelect711,
+//   MarginAdjustedMedia
+//   SeparateAlternatePages, root, copied into     the root only       the job reads the later pages' paper
+//   AlternatePaperSource,   JobSettings for a job                     in the job group
+//   AlternateMediaTypeName
+//   ScaleRange           the configuration           (missing)           a missing range clamped the scale to 0
+//   PclPrintQuality,     root; JobSettings           (missing)           re-applying an unset quality changed the
+//   RenderOption585                                                      resolution; the job reads 585 there
+namespace SettingsTree {
+
+// The job group (JobSettings) anywhere in the tree; null when absent.
+GAttributeComposite* jobSettings(const MPersistentObject* tree);
+// The printer's options (PrinterOptions): the tree itself when it is that
+// group, else the group anywhere in it.
+GAttributeComposite* printerOptions(const MPersistentObject* tree);
+// The printer's stored definitions (StoredDefinitions).
+GAttributeComposite* storedDefinitions(const MPersistentObject* tree);
+
+// JobSettings.WatermarkChoice; null when either is missing.
+GAttributeComposite* watermarkChoice(const MPersistentObject* tree);
+// The same, made with no watermark chosen when missing (JobSettings too).
+GAttributeComposite* ensureWatermarkChoice(GAttributeComposite& tree);
+// StoredDefinitions.WatermarkList.
+GAttributeComposite* watermarkList(const MPersistentObject* tree);
+// The definition of the list named `name` exactly; null when none is.
+const GAttributeComposite* watermarkDefinition(const MPersistentObject* tree, const RWCString& name);
+
+// PrinterOptions.CollationAvailable.
+std::optional<int16_t> collationAvailable(const MPersistentObject* tree);
+
+// The copies a document asks for: the root's, else the job group's.
+std::optional<int16_t> documentCopies(const MPersistentObject* tree);
+
+}  // namespace SettingsTree
