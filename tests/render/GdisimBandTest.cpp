@@ -65,6 +65,10 @@ std::vector<long> numbersAfter(const std::string& line, const std::string& name)
     return numbers;
 }
 
+// The sample's resolution, and its pictures' shrink to kPictureDpi.
+constexpr int kSampleDpi = 600;
+constexpr int kShrink = kSampleDpi / kPictureDpi;
+
 // The page as the printer puts it on the A4 paper, shrunk by kShrink: each
 // image scaled to its destination size at the page origin plus the cursor,
 // inside the clip rectangle in force. The band images a job sends never
@@ -233,8 +237,8 @@ TEST_F(GdisimBandTest, PrintedPagesAreThePagesTheEngineDrew)
         ASSERT_EQ(run.pages.size(), 5u);
         const Picture first = printedPage(run.pages[0]);
         // The printable area starts 100 dots in from the paper's corner.
-        const std::vector<Picture> drawn =
-            bandPages(run.places, run.pages.size(), {4760, 6816}, {100, 100}, {LONG(first.width), LONG(first.height)});
+        const std::vector<Picture> drawn = bandPages(run.places, run.pages.size(), {4760, 6816}, {100, 100},
+            {LONG(first.width), LONG(first.height)}, kSampleDpi);
         for (size_t p = 0; p < run.pages.size(); ++p) {
             if (mode == 2 && p != 0 && p != 4) continue;
             EXPECT_TRUE(pagesAgree(drawn[p], printedPage(run.pages[p]),

@@ -23,7 +23,13 @@ namespace kv::test {
 namespace {
 
 constexpr const char* kPrinter = "printer \"KV Quillmark Q80 PS\" model=quillmark-q80-ps\n";
-constexpr const char* kEnable = "enable dmPaperSize=9 dpi=600";
+// The sample's resolution; the short scripts below are drawn at half of it,
+// which keeps them quick in the sanitizer's build.
+constexpr int kSampleDpi = 600;
+constexpr int kScriptDpi = 300;
+constexpr int kShrink = kScriptDpi / kPictureDpi;
+
+std::string enableLine(int dpi) { return "enable dmPaperSize=9 dpi=" + std::to_string(dpi); }
 
 // A number that follows `name` in gdisim's device information ("name=X,Y").
 LONG devinfoNumber(const std::string& out, const std::string& name, int which)
@@ -42,17 +48,18 @@ struct Replay {
     std::string job;
     std::vector<kv::gdi::EngineControl::BandPlace> places;
     size_t pages = 0;
+    int dpi = 0;
     SIZEL printable {};
     POINTL offset {};
 };
 
 class GdisimPageTest : public GdisimFixture {
 protected:
-    // A script of the PostScript printer: its drawing calls between the
-    // document's brackets, each page in "startpage" ... "sendpage".
+    // A script of the PostScript printer at kScriptDpi: its drawing calls
+    // between the document's brackets, each page in "startpage" ... "sendpage".
     static std::string documentOf(const std::string& pages)
     {
-        return std::string(kPrinter) + kEnable + "\nstartdoc \"Pages\"\n" + pages + "enddoc\ndisable\n";
+        return std::string(kPrinter) + enableLine(kScriptDpi) + "\nstartdoc \"Pages\"\n" + pages + "enddoc\ndisable\n";
     }
     // The sample script on the PostScript printer.
     static std::string sample()
@@ -69,15 +76,20 @@ protected:
     Replay replay(std::string script, int mode, const std::string& settings = "")
     {
         kv::gdi::EngineControl::reset();
-        const size_t at = script.find(std::string(kEnable) + "\n");
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos)
-            script.insert(at + std::string(kEnable).size(),
+        Replay run;
+        for (const int dpi : {kSampleDpi, kScriptDpi}) {
+            const std::string enable = enableLine(dpi);
+            const size_t at = script.find(enable + "\n");
+            if (at == std::string::npos) continue;
+            script.insert(at + enable.size(),
                 " settings=RenderMode:" + std::to_string(mode) + (settings.empty() ? "" : "," + settings));
+            run.dpi = dpi;
+            break;
+        }
+        EXPECT_NE(run.dpi, 0) << "the script enables no page this test knows";
         const auto base = m_root.path() / ("run" + std::to_string(++m_runs));
         std::ofstream(base.string() + ".gdi") << script;
         std::ostringstream out, err;
-        Replay run;
         run.status = kv::gdi::runGdisim({"--driver", "KVRNDR", "--devinfo", "--bands", (base / "bands").string(),
                                             "--output", base.string() + ".ps", base.string() + ".gdi"},
             out, err);
@@ -100,12 +112,12 @@ protected:
         const Replay printed = mode == 3 ? engine : replay(script, mode, settings);
         ASSERT_EQ(printed.status, 0) << printed.err;
         std::string problem;
-        const std::vector<Picture> job = ghostscriptPages(printed.job, problem);
+        const std::vector<Picture> job = ghostscriptPages(printed.job, printed.dpi, problem);
         ASSERT_TRUE(problem.empty()) << problem;
         ASSERT_EQ(job.size(), engine.pages);
         ASSERT_GT(engine.printable.cx, 0);
         const std::vector<Picture> drawn = bandPages(engine.places, engine.pages, engine.printable, engine.offset,
-            {LONG(job.front().width), LONG(job.front().height)});
+            {LONG(job.front().width), LONG(job.front().height)}, engine.dpi);
         for (size_t p = 0; p < job.size(); ++p)
             if (only.empty() || only.count(p + 1) != 0)
                 EXPECT_TRUE(pagesAgree(drawn[p], job[p], name + "-page-" + std::to_string(p + 1)));
@@ -142,9 +154,9 @@ TEST_F(GdisimPageTest, TheSamplesPagesLookAlikeInEveryMode)
 TEST_F(GdisimPageTest, AStretchToAReversedRectanglePrintsMirrored)
 {
     const std::string script = documentOf("startpage\n"
-                                          "stretch 2300 600 600 2300\n"
-                                          "stretch 2600 2300 4300 600\n"
-                                          "stretch 4300 4300 2600 2600\n"
+                                          "stretch 1150 300 300 1150\n"
+                                          "stretch 1300 1150 2150 300\n"
+                                          "stretch 2150 2150 1300 1300\n"
                                           "sendpage\n");
     expectPagesAgree(script, 1, "mirrored-stretch");
 }
@@ -154,8 +166,8 @@ TEST_F(GdisimPageTest, AStretchToAReversedRectanglePrintsMirrored)
 TEST_F(GdisimPageTest, StoredPagesKeepTheFlipsOfGreyImages)
 {
     const std::string script = documentOf("startpage\n"
-                                          "stretch 600 2300 2300 600\n"
-                                          "stretch 4300 4300 2600 2600\n"
+                                          "stretch 300 1150 1150 300\n"
+                                          "stretch 2150 2150 1300 1300\n"
                                           "sendpage\n");
     for (const char* settings : {"ReversePageOrder:1", "Duplex:1,PrintOnBackSide:1"}) {
         SCOPED_TRACE(settings);
@@ -168,10 +180,10 @@ TEST_F(GdisimPageTest, StoredPagesKeepTheFlipsOfGreyImages)
 TEST_F(GdisimPageTest, TheSameSourceDrawnWithAnotherFlipIsFlippedAnew)
 {
     const std::string script = documentOf("startpage\n"
-                                          "stretch 600 600 2300 2300\n"
-                                          "stretch 4300 600 2600 2300 again\n"
-                                          "stretch 600 4300 2300 2600 again\n"
-                                          "stretch 2600 2600 4300 4300 again\n"
+                                          "stretch 300 300 1150 1150\n"
+                                          "stretch 2150 300 1300 1150 again\n"
+                                          "stretch 300 2150 1150 1300 again\n"
+                                          "stretch 1300 1300 2150 2150 again\n"
                                           "sendpage\n");
     expectPagesAgree(script, 1, "cached-flip");
 }
@@ -184,21 +196,22 @@ TEST_F(GdisimPageTest, TheSameSourceDrawnWithAnotherFlipIsFlippedAnew)
 TEST_F(GdisimPageTest, TextOfTheFirstBandKeepsItsColour)
 {
     const std::string script = documentOf("startpage\n"
-                                          "text 300 700 \"Grey\" colour=0x808080 size=500\n"
-                                          "text 300 1400 \"Dark\" colour=0x404040 size=500\n"
-                                          "text 300 2100 \"Light\" colour=0xC0C0C0 size=500\n"
+                                          "text 150 350 \"Grey\" colour=0x808080 size=250\n"
+                                          "text 150 700 \"Dark\" colour=0x404040 size=250\n"
+                                          "text 150 1050 \"Light\" colour=0xC0C0C0 size=250\n"
                                           "sendpage\n");
     const Replay engine = replay(script, 3);
     ASSERT_EQ(engine.status, 0) << engine.err;
-    const SIZEL paper {(4960 + kShrink - 1) / kShrink, (7016 + kShrink - 1) / kShrink};
-    const std::vector<Picture> drawn = bandPages(engine.places, 1, engine.printable, engine.offset, paper);
+    // A4 at kScriptDpi.
+    const SIZEL paper {(2480 + kShrink - 1) / kShrink, (3508 + kShrink - 1) / kShrink};
+    const std::vector<Picture> drawn = bandPages(engine.places, 1, engine.printable, engine.offset, paper, engine.dpi);
     ASSERT_EQ(drawn.size(), 1u);
     // The darkest grey on each run's line, where its strokes are solid.
     std::vector<int> drawnLevels;
-    for (const int baseline : {700, 1400, 2100}) {
+    for (const int baseline : {350, 700, 1050}) {
         int darkest = 255;
-        for (int y = (baseline - 350 + engine.offset.y) / kShrink; y < (baseline + engine.offset.y) / kShrink; ++y)
-            for (int x = (300 + engine.offset.x) / kShrink; x < (1800 + engine.offset.x) / kShrink; ++x)
+        for (int y = (baseline - 175 + engine.offset.y) / kShrink; y < (baseline + engine.offset.y) / kShrink; ++y)
+            for (int x = (150 + engine.offset.x) / kShrink; x < (900 + engine.offset.x) / kShrink; ++x)
                 darkest = std::min(darkest, int(drawn[0].at(x, y) & 0xFF));
         drawnLevels.push_back(darkest);
     }
@@ -226,8 +239,8 @@ TEST_F(GdisimPageTest, TextOfTheFirstBandKeepsItsColour)
 TEST_F(GdisimPageTest, TrueTypeAsBitmapSendsBitmapGlyphs)
 {
     const std::string script = documentOf("startpage\n"
-                                          "text 300 700 \"Bitmap glyphs\" size=300\n"
-                                          "text 300 1400 \"in DejaVu Serif\" font=DejaVuSerif.ttf size=200\n"
+                                          "text 150 350 \"Bitmap glyphs\" size=150\n"
+                                          "text 150 700 \"in DejaVu Serif\" font=DejaVuSerif.ttf size=100\n"
                                           "sendpage\n");
     const Replay outlines = replay(script, 1);
     ASSERT_EQ(outlines.status, 0) << outlines.err;
@@ -245,8 +258,8 @@ TEST_F(GdisimPageTest, TrueTypeAsBitmapSendsBitmapGlyphs)
 TEST_F(GdisimPageTest, TheBandsCoverThePrintableAreaOnly)
 {
     const std::string script = documentOf("startpage\n"
-                                          "rect 0 0 200 200 colour=0x000000\n"
-                                          "rect 0 6500 4700 6600 colour=0x000000\n"
+                                          "rect 0 0 100 100 colour=0x000000\n"
+                                          "rect 0 3250 2350 3300 colour=0x000000\n"
                                           "sendpage\n");
     const Replay run = replay(script, 3);
     ASSERT_EQ(run.status, 0) << run.err;

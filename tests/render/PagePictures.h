@@ -2,8 +2,9 @@
 // Pages as pictures: a PostScript job's pages rendered by Ghostscript, and
 // the pages the simulated graphics engine drew into the driver's band
 // bitmaps, put together from the captured bands at their places. Both are
-// made at 600 dpi and shrunk by averaging squares of kShrink pixels, so that
-// they can be laid over each other pixel for pixel.
+// made at the job's resolution and shrunk to kPictureDpi by averaging
+// squares of pixels, so that they can be laid over each other pixel for
+// pixel.
 #include "platform/dc/DeviceContext.h"
 #include "platform/dc/WinGdi.h"
 #include "platform/gdi/EngineControl.h"
@@ -24,9 +25,8 @@
 
 namespace kv::test {
 
-// Pages are compared at 600 dpi divided by this: 100 dpi.
-constexpr int kShrink = 6;
-constexpr int kDotsPerInch = 600;
+// Pages are compared at this resolution; a job's resolution is a multiple.
+constexpr int kPictureDpi = 100;
 
 // A picture's pixels, 0x00RRGGBB, row by row from the top.
 struct Picture {
@@ -55,9 +55,9 @@ inline bool savePicture(const Picture& picture, const std::filesystem::path& fil
 }
 
 // The pages of a PostScript job (PJL-framed or not) as Ghostscript renders
-// them at 600 dpi, shrunk by kShrink; empty, with the reason in `problem`,
+// them at `dpi`, shrunk to kPictureDpi; empty, with the reason in `problem`,
 // when Ghostscript fails.
-inline std::vector<Picture> ghostscriptPages(const std::string& job, std::string& problem)
+inline std::vector<Picture> ghostscriptPages(const std::string& job, int dpi, std::string& problem)
 {
     std::string postscript;
     psdsc::Framing framing;
@@ -70,7 +70,7 @@ inline std::vector<Picture> ghostscriptPages(const std::string& job, std::string
     std::ofstream(directory.path() / "job.ps", std::ios::binary) << postscript;
     const std::string command = "cd '" + directory.path().string() + "' && timeout " +
         std::to_string(kGhostscriptSeconds) + " gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r" +
-        std::to_string(kDotsPerInch) + " -dFIXEDRESOLUTION -dDownScaleFactor=" + std::to_string(kShrink) +
+        std::to_string(dpi) + " -dFIXEDRESOLUTION -dDownScaleFactor=" + std::to_string(dpi / kPictureDpi) +
         " -sOutputFile=page-%03d.png job.ps";
     int status = 0;
     const std::string output = runProgram(command, &status);
@@ -91,11 +91,12 @@ inline std::vector<Picture> ghostscriptPages(const std::string& job, std::string
 // The pages the engine drew into the band bitmaps: each captured band is put
 // at its origin on its page, the page at the printable area's offset on the
 // paper, and only the band's own rows count (the bitmap's spare rows below
-// belong to the next band). `paper` is the size of the pictures to make, in
-// shrunk pixels; what no band covers is white.
+// belong to the next band). The bands are of `dpi`; `paper` is the size of
+// the pictures to make, at kPictureDpi; what no band covers is white.
 inline std::vector<Picture> bandPages(const std::vector<kv::gdi::EngineControl::BandPlace>& places, size_t pages,
-    SIZEL printable, POINTL offset, SIZEL paper)
+    SIZEL printable, POINTL offset, SIZEL paper, int dpi)
 {
+    const int shrink = dpi / kPictureDpi;
     std::vector<Picture> result;
     for (size_t page = 0; page < pages; ++page) {
         std::vector<const kv::gdi::EngineControl::BandPlace*> bands;
@@ -110,8 +111,8 @@ inline std::vector<Picture> bandPages(const std::vector<kv::gdi::EngineControl::
             const LONG bottom = b + 1 < bands.size() ? bands[b + 1]->origin.y : printable.cy;
             for (int y = 0; y < band.height && top + y < std::min<LONG>(bottom, printable.cy); ++y)
                 for (int x = 0; x < band.width && x < printable.cx; ++x) {
-                    const int64_t px = (int64_t(x) + offset.x) / kShrink;
-                    const int64_t py = (int64_t(y) + top + offset.y) / kShrink;
+                    const int64_t px = (int64_t(x) + offset.x) / shrink;
+                    const int64_t py = (int64_t(y) + top + offset.y) / shrink;
                     if (px < 0 || py < 0 || px >= paper.cx || py >= paper.cy) continue;
                     const size_t cell = size_t(py) * size_t(paper.cx) + size_t(px);
                     const uint32_t pixel = band.at(x, y);
@@ -122,12 +123,12 @@ inline std::vector<Picture> bandPages(const std::vector<kv::gdi::EngineControl::
                 }
         }
         Picture picture {int(paper.cx), int(paper.cy), std::vector<uint32_t>(cells)};
-        constexpr uint32_t kSquare = kShrink * kShrink;
+        const auto square = uint32_t(shrink * shrink);
         for (size_t cell = 0; cell < cells; ++cell) {
-            const uint32_t white = (kSquare - std::min(covered[cell], kSquare)) * 255;
+            const uint32_t white = (square - std::min(covered[cell], square)) * 255;
             uint32_t pixel = 0;
             for (int c = 0; c < 3; ++c)
-                pixel = pixel << 8 | std::min<uint32_t>((sums[cell * 3 + c] + white) / kSquare, 255);
+                pixel = pixel << 8 | std::min<uint32_t>((sums[cell * 3 + c] + white) / square, 255);
             picture.pixels[cell] = pixel;
         }
         result.push_back(std::move(picture));
