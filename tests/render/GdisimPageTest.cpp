@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -107,7 +108,10 @@ protected:
     void expectPagesAgree(const std::string& script, int mode, const std::string& name,
         const std::string& settings = "", const std::set<size_t>& only = {})
     {
-        const Replay engine = replay(script, 3, settings);
+        // The engine's pages of a script are drawn once for every mode.
+        const std::string key = settings + "\n" + script;
+        if (m_engineRuns.count(key) == 0) m_engineRuns[key] = replay(script, 3, settings);
+        const Replay& engine = m_engineRuns[key];
         ASSERT_EQ(engine.status, 0) << engine.err;
         const Replay printed = mode == 3 ? engine : replay(script, mode, settings);
         ASSERT_EQ(printed.status, 0) << printed.err;
@@ -125,6 +129,7 @@ protected:
 
     TempStateRoot m_root;
     int m_runs = 0;
+    std::map<std::string, Replay> m_engineRuns;
 };
 
 // The whole sample: vector figures, text in many faces and sizes, turned and
