@@ -182,6 +182,17 @@ struct BandTarget {
     bool given = false;
 };
 
+// A solid brush of the band surface with its colour in place of its index,
+// made in `copy`; any other brush is the engine's own, which realises it.
+BRUSHOBJ* translatedBrush(const GDeviceNT& device, BRUSHOBJ* brush, BRUSHOBJ& copy)
+{
+    if (brush == nullptr || brush->iSolidColor == 0xFFFFFFFF) return brush;
+    copy = *brush;
+    copy.iSolidColor = device.paletteColour(brush->iSolidColor);
+    copy.pvRbrush = nullptr;
+    return &copy;
+}
+
 // A path operation's error value is the entry's FALSE.
 BOOL pathAnswer(BOOL answer) { return answer == GDeviceNT::kDdiError ? FALSE : answer; }
 
@@ -502,7 +513,13 @@ extern "C" BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIP
     return drawingEntry(
         surface, eRoute_Text,
         [&](GDeviceNT& device, SURFOBJ* target) {
-            return device.textOut(target, string, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);
+            if (device.usesRenderMode(0) == 0)
+                return device.textOut(target, string, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);
+            // The band's brushes hold indices into its colour table; the
+            // device is sent their colours.
+            BRUSHOBJ text {}, box {};
+            return device.textOut(target, string, font, clip, extra, opaque, translatedBrush(device, foreground, text),
+                translatedBrush(device, opaqueBrush, box), origin, mix);
         },
         [&](GDeviceNT& device, SURFOBJ* band, int route) {
             return DrawTextInBand(

@@ -73,7 +73,13 @@ GDeviceNT::GDeviceNT(
     setPrinterName(deviceName);
     setDriverName(driverName);
     setPortName(portName);
-    m_fontRegistry.reset(new (std::nothrow) GFontRegistryNT(this));
+    // The platform services made the registry with the job context; a host
+    // whose services keep none gets one here.
+    m_fontRegistry = dynamic_cast<GFontRegistryNT*>(contextHelper());
+    if (m_fontRegistry == nullptr) {
+        m_fontRegistry = new (std::nothrow) GFontRegistryNT(this);
+        setContextHelper(m_fontRegistry);
+    }
 }
 
 GDeviceNT::~GDeviceNT()
@@ -81,6 +87,15 @@ GDeviceNT::~GDeviceNT()
     if (m_surface != nullptr) EngDeleteSurface(m_surface);
     dropPalette();
     dropBitmapCache();
+    // The fonts go while the job context's font database still stands.
+    m_fontRegistry = nullptr;
+    setContextHelper(nullptr);
+}
+
+void GDeviceNT::deleteFonts()
+{
+    m_fontRegistry = nullptr;
+    deleteFontResources();
 }
 
 uint16_t GDeviceNT::checkCallState(uint16_t kind) const
@@ -215,7 +230,7 @@ SIZEL GDeviceNT::pageSize()
     const std::optional<int16_t> paper = valueIn(settings(), eAttr_PaperSize);
     const std::unique_ptr<GMedia> media(paper ? mediaForCode(*paper) : nullptr);
     if (!media) return {0, 0};
-    return {media->paperSize().x(), media->paperSize().y()};
+    return {media->printableSize().x(), media->printableSize().y()};
 }
 
 // --- Banding.
@@ -340,6 +355,8 @@ void GDeviceNT::invalidate(const GServerKey* key)
 {
     GJobContext::invalidate(key);
     if (m_fontRegistry) m_fontRegistry->clear();
+    dropBitmapCache();
+    forgetVdpForms();
     m_pdev = nullptr;
     m_drawingSuppressed = 0;
     m_pageSurface = nullptr;

@@ -280,7 +280,7 @@ public:
     // A bitmap of the source surface over `bounds`, flipped as asked; null
     // when the format is not one the driver takes or memory runs out. The
     // last surface's bitmap is kept and shared while the surface's unique
-    // value, size and bits stay the same.
+    // value, size, bits and flips stay the same.
     [[nodiscard]] GBitmap* bitmapFromSurface(
         SURFOBJ* source, XLATEOBJ* translation, const RECTL& bounds, int32_t flipVertical, int32_t flipHorizontal);
     // The palette of a source of below 16 bits, from the colour
@@ -288,6 +288,7 @@ public:
     [[nodiscard]] static GPaletteTable* paletteFor(XLATEOBJ* translation, ULONG sourceFormat);
     // Forgets the cached source bitmap (at page end).
     void dropBitmapCache();
+    bool holdsCachedBitmap() const { return m_cachedBitmap != nullptr; }
 
     // --- Transfers onto bitmap surfaces the graphics engine manages (the
     // band and page bitmaps). Each hands the transfer back to the engine
@@ -373,7 +374,7 @@ public:
 
     // --- Fonts.
     // The engine fonts this device realised; null when it could not be made.
-    GFontRegistryNT* fontRegistry() const { return m_fontRegistry.get(); }
+    GFontRegistryNT* fontRegistry() const { return m_fontRegistry; }
     // The engine destroyed the font object: its realised font of the slot goes.
     void dropRealizedFont(uint32_t fontKey, uint32_t slot);
     // Font-management modes.
@@ -435,13 +436,16 @@ protected:
     CapabilitySources capabilitySources();
     // A failed command's status: the last error, the error state.
     void commandFailed(uint16_t status);
+    // Deletes the font registry and the job context's font database.
+    void deleteFonts();
 
     HANDLE m_printer;
     HDEV m_hdev = nullptr;
 
 private:
     bool fillCapabilityRecords(ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo);
-    // The page size in device pixels: the current paper.
+    // The page size in device pixels: the current paper's printable area,
+    // as the capability records give it (ulHorzRes, ulVertRes).
     SIZEL pageSize();
     // Leaves the page's band loop: the band drawn is not sent.
     void stopBanding();
@@ -477,7 +481,9 @@ private:
     GClip* clipToClipPath(CLIPOBJ* clip);
     GPaint* paintOf(BRUSHOBJ* brush, bool forText);
     GBrush* brushFor(BRUSHOBJ* brush, bool forText);
-    GBitmap* greyBitmap(SURFOBJ* source, uint8_t bitsPerPixel, const RECTL& bounds);
+    // The source as 8-bit grey rows, flipped as asked.
+    GBitmap* greyBitmap(
+        SURFOBJ* source, uint8_t bitsPerPixel, const RECTL& bounds, bool flipVertical, bool flipHorizontal);
     // A new bitmap of the description that owns the data (when given; the
     // description's own data stays borrowed otherwise) and the palette.
     // When it cannot be made, both are freed with the exception.
@@ -485,7 +491,8 @@ private:
         GBitmapDescription description, std::unique_ptr<uint8_t[]> data, std::unique_ptr<GPaletteTable> palette);
 
     GPdevNT* m_pdev = nullptr;
-    std::unique_ptr<GFontRegistryNT> m_fontRegistry;
+    // The job context's helper, which owns it; none once the fonts are deleted.
+    GFontRegistryNT* m_fontRegistry = nullptr;
     HSURF m_surface = nullptr;
     uint32_t m_surfaceState = eSurface_PdevEnabled;
     DWORD m_jobId = 0;
@@ -513,4 +520,5 @@ private:
     LONG m_cachedHeight = 0;
     ULONG m_cachedBytes = 0;
     const void* m_cachedBits = nullptr;
+    int32_t m_cachedFlips = 0;  // bit 0 vertical, bit 1 horizontal
 };

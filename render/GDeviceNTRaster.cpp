@@ -59,6 +59,32 @@ struct TemporarySurface {
     }
 };
 
+// The surface's rows as they lie in memory with each row's pixels in
+// reverse order; rows of `stride` bytes.
+std::unique_ptr<uint8_t[]> mirroredRows(const uint8_t* bits, uint64_t stride, LONG width, LONG height, uint8_t depth)
+{
+    std::unique_ptr<uint8_t[]> rows(new uint8_t[std::max<uint64_t>(stride * uint64_t(height), 1)]());
+    for (LONG y = 0; y < height; ++y) {
+        const uint8_t* from = bits + stride * uint64_t(y);
+        uint8_t* to = rows.get() + stride * uint64_t(y);
+        if (depth >= 8) {
+            const size_t size = depth / 8;
+            for (LONG x = 0; x < width; ++x)
+                std::memcpy(to + size * size_t(width - 1 - x), from + size * size_t(x), size);
+            continue;
+        }
+        // Pixels of 1 or 4 bits, the first in the high bits of a byte.
+        const unsigned mask = (1u << depth) - 1;
+        for (LONG x = 0; x < width; ++x) {
+            const uint64_t at = uint64_t(x) * depth;
+            const unsigned pixel = (from[at / 8] >> (8 - depth - at % 8)) & mask;
+            const uint64_t target = uint64_t(width - 1 - x) * depth;
+            to[target / 8] = static_cast<uint8_t>(to[target / 8] | pixel << (8 - depth - target % 8));
+        }
+    }
+    return rows;
+}
+
 }  // namespace
 
 uint8_t bitsOfFormat(ULONG format)
@@ -160,12 +186,13 @@ void GDeviceNT::dropBitmapCache()
 }
 
 GBitmap* GDeviceNT::bitmapFromSurface(
-    SURFOBJ* source, XLATEOBJ* translation, const RECTL& bounds, int32_t flipVertical, int32_t)
+    SURFOBJ* source, XLATEOBJ* translation, const RECTL& bounds, int32_t flipVertical, int32_t flipHorizontal)
 {
     if (source == nullptr) return nullptr;
+    const int32_t flips = (flipVertical != 0 ? 1 : 0) | (flipHorizontal != 0 ? 2 : 0);
     if (m_cachedBitmap != nullptr && source->iUniq != 0 && source->iUniq == m_cachedUniq &&
         source->sizlBitmap.cx == m_cachedWidth && source->sizlBitmap.cy == m_cachedHeight &&
-        source->cjBits == m_cachedBytes && source->pvBits == m_cachedBits)
+        source->cjBits == m_cachedBytes && source->pvBits == m_cachedBits && flips == m_cachedFlips)
         return new GBitmap(*m_cachedBitmap);
     dropBitmapCache();
     const uint8_t bits = bitsOfFormat(source->iBitmapFormat);
@@ -200,7 +227,7 @@ GBitmap* GDeviceNT::bitmapFromSurface(
         (settingValue(tree, eAttr_Duplex) != 0 && settingValue(tree, eAttr_PrintOnBackSide) != 0) ||
         settingValue(tree, eAttr_ReversePageOrder) != 0;
     if (bits >= 16 && colorKind() != kColourDepth24 && stored) {
-        bitmap.reset(greyBitmap(surface, bits, bounds));
+        bitmap.reset(greyBitmap(surface, bits, bounds, flipVertical != 0, flipHorizontal != 0));
     } else {
         GBitmapDescription d;
         d.data = static_cast<uint8_t*>(surface->pvBits);
@@ -211,9 +238,18 @@ GBitmap* GDeviceNT::bitmapFromSurface(
         const bool topDown = (surface->fjBitmap & BMF_TOPDOWN) != 0;
         d.bottomUp = topDown == (flipVertical != 0) ? 1 : 0;
         std::unique_ptr<GPaletteTable> palette(bits < 16 ? paletteFor(translation, source->iBitmapFormat) : nullptr);
-        bitmap.reset(newOwnedBitmap(d, nullptr, std::move(palette)));
-        // An expanded source goes with this call: the bitmap keeps a copy.
-        if (surface != source) bitmap->ownData();
+        if (flipHorizontal != 0) {
+            // The mirrored rows belong to the bitmap.
+            std::unique_ptr<uint8_t[]> rows = mirroredRows(static_cast<const uint8_t*>(surface->pvBits), stride,
+                surface->sizlBitmap.cx, surface->sizlBitmap.cy, bits);
+            d.data = rows.get();
+            d.dataSize = static_cast<uint32_t>(stride * uint64_t(surface->sizlBitmap.cy));
+            bitmap.reset(newOwnedBitmap(d, std::move(rows), std::move(palette)));
+        } else {
+            bitmap.reset(newOwnedBitmap(d, nullptr, std::move(palette)));
+            // An expanded source goes with this call: the bitmap keeps a copy.
+            if (surface != source) bitmap->ownData();
+        }
     }
     if (!bitmap) return nullptr;
     if (source->iUniq != 0 && surface == source) {
@@ -223,11 +259,13 @@ GBitmap* GDeviceNT::bitmapFromSurface(
         m_cachedHeight = source->sizlBitmap.cy;
         m_cachedBytes = source->cjBits;
         m_cachedBits = source->pvBits;
+        m_cachedFlips = flips;
     }
     return bitmap.release();
 }
 
-GBitmap* GDeviceNT::greyBitmap(SURFOBJ* surface, uint8_t bits, const RECTL& bounds)
+GBitmap* GDeviceNT::greyBitmap(
+    SURFOBJ* surface, uint8_t bits, const RECTL& bounds, bool flipVertical, bool flipHorizontal)
 {
     const LONG width = surface->sizlBitmap.cx;
     const LONG height = surface->sizlBitmap.cy;
@@ -242,9 +280,11 @@ GBitmap* GDeviceNT::greyBitmap(SURFOBJ* surface, uint8_t bits, const RECTL& boun
     // Grey rows padded to 4 bytes, top row first.
     const size_t greyStride = (static_cast<size_t>(width) + 3) / 4 * 4;
     std::string rows(greyStride * static_cast<size_t>(height), '\0');
-    for (LONG y = 0; y < height; ++y)
-        (void)colour.getScanLine(reinterpret_cast<uint8_t*>(rows.data()) + greyStride * static_cast<size_t>(y), 0,
-            width, static_cast<int>(y), eRowFormat_Gray);
+    for (LONG y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint8_t*>(rows.data()) + greyStride * static_cast<size_t>(y);
+        (void)colour.getScanLine(row, 0, width, static_cast<int>(flipVertical ? height - 1 - y : y), eRowFormat_Gray);
+        if (flipHorizontal) std::reverse(row, row + width);
+    }
 
     GBitmapDescription d;
     d.rowAlignment = 4;

@@ -57,7 +57,8 @@ BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
     if (kind == -1 || string == nullptr) return FALSE;
     GFontConsumerRecord* record = prepareFontRecord(font);
     if (record == nullptr || !m_fontRegistry) return FALSE;
-    const int32_t forceBitmap = 0;
+    // TrueType fonts go as bitmap glyphs when the job asks for it.
+    const int32_t forceBitmap = kind == 1 ? alternateTextTable() : 0;
     const uint32_t slot = selectFontSlot(font, string);
     std::unique_ptr<GFont> engineFont(m_fontRegistry->find(record->fontKey, slot));
     if (!engineFont) {

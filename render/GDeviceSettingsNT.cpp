@@ -431,6 +431,54 @@ GMedia* GDeviceSettingsNT::mediaForFormIndex(uint32_t index, int16_t x, int16_t 
     return MakeMediaFromCustomSize(&size, configuration(), resolution[0], resolution[1], angle);
 }
 
+uint32_t GDeviceSettingsNT::enumForms(FormVisitor visitor, void* user, int check, const GAttributeComposite* tree)
+{
+    return walkForms(visitor, user, true, check, tree);
+}
+
+uint32_t GDeviceSettingsNT::enumAllForms(FormVisitor visitor, void* user, const GAttributeComposite* tree)
+{
+    return walkForms(visitor, user, false, 0, tree);
+}
+
+uint32_t GDeviceSettingsNT::walkForms(
+    FormVisitor visitor, void* user, bool offered, int check, const GAttributeComposite* tree)
+{
+    if (visitor == nullptr) return 0;
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t angle = 0;
+    const MPersistentObject* resolution = DevModeSettings::child(tree, eAttr_Resolution);
+    if (!DevModeSettings::value(resolution, eAttr_XResolution, x)) DevModeSettings::value(tree, eAttr_XResolution, x);
+    if (!DevModeSettings::value(resolution, eAttr_YResolution, y)) DevModeSettings::value(tree, eAttr_YResolution, y);
+    DevModeSettings::value(tree, eAttr_Orientation, angle);
+    // The database sits in the tree, or in its stored printer options.
+    const GFormToTrayDatabase* trays = nullptr;
+    if (offered) {
+        trays = dynamic_cast<const GFormToTrayDatabase*>(DevModeSettings::child(tree, eAttr_FormToTrayDatabase));
+        if (trays == nullptr)
+            trays = dynamic_cast<const GFormToTrayDatabase*>(
+                DevModeSettings::child(DevModeSettings::child(tree, eAttr_PrinterOptions), eAttr_FormToTrayDatabase));
+    }
+    const bool assignedOnly = trays != nullptr && trays->hasCustomAssignments() == 1;
+    const GResourceMappingList* mappings = resourceMappings();
+    const std::vector<Form> forms = formList();
+    uint32_t visits = 0;
+    for (size_t i = 0; i < forms.size(); ++i) {
+        if (offered && formFits(forms[i], x, y, angle, check) == 0) continue;
+        auto code = static_cast<uint16_t>(kFirstUserFormCode + i);
+        if (forms[i].builtIn()) {
+            const GResourceMapping* mapping =
+                mappings != nullptr ? mappings->findBySystemID(static_cast<uint16_t>(i + 1)) : nullptr;
+            if (mapping == nullptr || mapping->systemID() == 0) continue;
+            code = static_cast<uint16_t>(mapping->deviceID());
+        }
+        if (assignedOnly && trays->isFormAssigned(static_cast<int16_t>(code)) != 1) continue;
+        if (visitor(++visits, code, forms[i].name.c_str(), user) != 1) break;
+    }
+    return visits;
+}
+
 uint32_t GDeviceSettingsNT::fillUserFormSizes(GAttributeComposite& tree)
 {
     MPersistentObject* list = tree.findByKey(eAttr_CustomMediaSizes);

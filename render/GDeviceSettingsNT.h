@@ -43,6 +43,10 @@ public:
         bool builtIn() const { return (flags & FORM_BUILTIN) != 0; }
     };
 
+    // Called for each form a walk offers: the running count from 1, the
+    // form's code, its name and the caller's data; answer 1 to go on.
+    using FormVisitor = int (*)(uint32_t count, uint16_t code, const char16_t* name, void* user);
+
     static constexpr int32_t kFirstUserFormCode = 0x4000;
     // Differences in micrometres up to which a form and a media match.
     static constexpr int32_t kSizeTolerance = 100;
@@ -124,6 +128,14 @@ public:
     // A copy of the first device media matching the form (by 1-based index),
     // else a media made from the form's size.
     [[nodiscard]] GMedia* mediaForFormIndex(uint32_t index, int16_t x, int16_t y, int32_t angle);
+    // Walks the forms the settings offer, in list order: a form must fit
+    // (with `check`) at the tree's resolution and orientation, a built-in
+    // form goes by its mapped media code and needs a mapping, any other by
+    // 0x4000 + its 0-based index; when the tree's form-to-tray database has
+    // custom assignments only assigned codes go. Answers the visits made.
+    uint32_t enumForms(FormVisitor visitor, void* user, int check, const GAttributeComposite* tree);
+    // The same without the fit and the tray assignments.
+    uint32_t enumAllForms(FormVisitor visitor, void* user, const GAttributeComposite* tree);
     // Fills the tree's user form list (276) with one size per form that is
     // not built-in: the number added.
     uint32_t fillUserFormSizes(GAttributeComposite& tree);
@@ -136,6 +148,7 @@ protected:
     void exchangeDevModes(GDeviceSettingsNT& other);
 
 private:
+    uint32_t walkForms(FormVisitor visitor, void* user, bool offered, int check, const GAttributeComposite* tree);
     // 1 when the form matches the media within the tolerance.
     static bool formMatchesMedia(const Form& form, const GMedia& media);
 

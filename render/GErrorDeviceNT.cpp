@@ -5,7 +5,7 @@ GErrorDeviceNT::GErrorDeviceNT(GDeviceNT* wrapped)
           RWWString(u"Error Port Name"), nullptr),
       m_wrapped(wrapped)
 {
-    GJobContext::dropJobResources();
+    deleteFonts();
 }
 
 GErrorDeviceNT::~GErrorDeviceNT() = default;
@@ -153,6 +153,57 @@ ULONG GErrorDeviceNT::fontManagement(FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID
 {
     fail();
     return 0;
+}
+
+BOOL GErrorDeviceNT::textOutOnBitmap(
+    SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG)
+{
+    fail();
+    return FALSE;
+}
+
+BOOL GErrorDeviceNT::paintOnBitmap(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG)
+{
+    fail();
+    return FALSE;
+}
+
+BOOL GErrorDeviceNT::strokePathOnBitmap(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, ULONG)
+{
+    fail();
+    return kDdiError;
+}
+
+BOOL GErrorDeviceNT::fillPathOnBitmap(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG)
+{
+    fail();
+    return kDdiError;
+}
+
+BOOL GErrorDeviceNT::strokeAndFillPathOnBitmap(
+    SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, ULONG, FLONG)
+{
+    fail();
+    return kDdiError;
+}
+
+BOOL GErrorDeviceNT::lineTo(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, ULONG)
+{
+    fail();
+    return FALSE;
+}
+
+BOOL GErrorDeviceNT::transparentBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG)
+{
+    fail();
+    return FALSE;
+}
+
+BOOL GErrorDeviceNT::plgBlt(
+    SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, POINTFIX*, RECTL*, POINTL*, ULONG)
+{
+    fail();
+    return FALSE;
 }
 
 void GErrorDeviceNT::invalidate(const GServerKey* key)

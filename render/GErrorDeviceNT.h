@@ -67,6 +67,26 @@ public:
     ULONG fontManagement(
         FONTOBJ* font, ULONG mode, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) override;
 
+    // Drawing onto a bitmap and the later transfers, which only an error
+    // device offers: each sets last error 14 and answers the engine's failure
+    // (-1 for the path operations, else 0).
+    BOOL textOutOnBitmap(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+        BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, ULONG mix);
+    BOOL paintOnBitmap(SURFOBJ* surface, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix);
+    BOOL strokePathOnBitmap(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* brush,
+        POINTL* brushOrigin, LINEATTRS* line, ULONG mix);
+    BOOL fillPathOnBitmap(
+        SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix, FLONG options);
+    BOOL strokeAndFillPathOnBitmap(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+        BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill, POINTL* brushOrigin, ULONG mix, FLONG options);
+    BOOL lineTo(
+        SURFOBJ* surface, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* bounds, ULONG mix);
+    BOOL transparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect,
+        RECTL* sourceRect, ULONG transparentColour, ULONG reserved);
+    BOOL plgBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+        COLORADJUSTMENT* adjustment, POINTL* brushOrigin, POINTFIX* corners, RECTL* sourceRect, POINTL* maskPoint,
+        ULONG mode);
+
     // --- The driver part.
     void refreshApplicationFlags() override { }
     [[nodiscard]] GAttributeComposite* newSettings() override { return nullptr; }

@@ -22,6 +22,7 @@
 #include "render/KMNtdll.h"
 #include "render/winnt/GBitmapFontManagerNT40.h"
 #include "render/winnt/GFontMetricsNT40.h"
+#include "render/winnt/GFontRegistryNT.h"
 
 #include <atomic>
 #include <memory>
@@ -102,7 +103,11 @@ GDriver* GOSFactoryNT::identity(GDriver* device)
     return new (std::nothrow) GErrorDeviceNT(wrapped);
 }
 
-GContextHelper* GOSFactoryNT::createContextHelper(GHostContext*) { return nullptr; }
+GContextHelper* GOSFactoryNT::createContextHelper(GHostContext* context)
+{
+    // The job context under construction asks for its font registry.
+    return new (std::nothrow) GFontRegistryNT(dynamic_cast<GJobContext*>(context));
+}
 
 int GOSFactoryNT::localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& offset)
 {

@@ -38,6 +38,7 @@ public:
     // An error device that wraps the device (a device of this driver), or the
     // device itself for anything else.
     GDriver* identity(GDriver* device) override;
+    // A new font registry (GFontRegistryNT) for the job context that asks.
     [[nodiscard]] GContextHelper* createContextHelper(GHostContext* context) override;
     // The engine's local time (milliseconds 0) and a copy moved back by the
     // minute offset, the hours kept within the day and the date left alone;

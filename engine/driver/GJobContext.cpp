@@ -602,6 +602,14 @@ uint16_t GJobContext::sendPendingDocumentStart()
     return status;
 }
 
+void GJobContext::setContextHelper(GContextHelper* helper) { m_contextHelper.reset(helper); }
+
+void GJobContext::deleteFontResources()
+{
+    m_contextHelper.reset();
+    m_fontDatabase.reset();
+}
+
 void GJobContext::clearFontDatabase()
 {
     if (m_fontDatabase) m_fontDatabase->clear();

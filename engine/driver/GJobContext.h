@@ -205,6 +205,14 @@ public:
     static void reapplyDocumentSettings(GJobContext* context);
 
     GFontDatabase* fontDatabase() const { return m_fontDatabase.get(); }
+    // What the platform services keep beside this context; none when they
+    // keep nothing.
+    GContextHelper* contextHelper() const { return m_contextHelper.get(); }
+    // Takes the helper in place of the one it had (deleted).
+    void setContextHelper(GContextHelper* helper);
+    // Deletes the context helper and the font database: the context keeps
+    // no fonts from here on.
+    void deleteFontResources();
     // The job's private folder for spooled pages (a host path), made in the
     // temporary directory at first use; empty when none can be made. It goes
     // with everything in it once a document end or a job abort has passed

@@ -218,6 +218,7 @@ DeviceContext::~DeviceContext()
 {
     std::lock_guard lock(m_mutex);
     disableAll();
+    dropLastSource();
 }
 
 bool DeviceContext::fail(std::string reason)
@@ -432,12 +433,13 @@ bool DeviceContext::sendPage()
         for (int band = 0; band < kMaxBands; ++band) {
             for (const auto& call : m_journal)
                 execute(inBand(call, origin));
-            captureDrawnBitmaps();
+            captureDrawnBitmaps(origin);
             ok = guarded("DrvNextBand", FALSE, [&] { return next(m_surface, &origin); });
             noteEntry("DrvNextBand", std::to_string(origin.x) + "," + std::to_string(origin.y), ok);
             if (!ok) return fail("DrvNextBand failed");
             if (origin.x == -1 && origin.y == -1) break;
         }
+        notePageSent();
         EndPagePrinter(m_printer);
         return true;
     }
@@ -445,6 +447,7 @@ bool DeviceContext::sendPage()
     auto send = m_driver.entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
     BOOL ok = send ? guarded("DrvSendPage", FALSE, [&] { return send(m_surface); }) : FALSE;
     noteEntry("DrvSendPage", "", ok);
+    notePageSent();
     EndPagePrinter(m_printer);
     return ok ? true : fail("DrvSendPage failed");
 }
@@ -751,8 +754,18 @@ std::vector<uint8_t> runLengthData(const SURFOBJ* bitmap)
 
 }  // namespace
 
+void DeviceContext::dropLastSource()
+{
+    if (m_lastSource != nullptr) EngUnlockSurface(m_lastSource);
+    if (m_lastSourceHandle != nullptr) EngDeleteSurface(m_lastSourceHandle);
+    m_lastSource = nullptr;
+    m_lastSourceHandle = nullptr;
+    m_lastSourceData.reset();
+}
+
 SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
 {
+    if (call.sameSource && m_lastSource != nullptr) return m_lastSource;
     if (call.sourcePixels.empty() || call.sourceSize.cx <= 0 || call.sourceSize.cy <= 0 ||
         call.sourcePixels.size() != size_t(call.sourceSize.cx) * size_t(call.sourceSize.cy))
         return nullptr;
@@ -828,10 +841,10 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
         }
         if (ownPalette) engineObject<Surface>(source)->palette = ownPalette;
     }
-    m_arena.onEnd([source, handle, data] {
-        EngUnlockSurface(source);
-        EngDeleteSurface(handle);
-    });
+    dropLastSource();
+    m_lastSource = source;
+    m_lastSourceHandle = handle;
+    m_lastSourceData = std::move(data);
     return source;
 }
 

@@ -134,6 +134,7 @@ struct DrawCall {
     std::vector<ULONG> sourcePalette;    // an indexed source's own colours (0xRRGGBB); none: its format's
     bool vectorOnly = false;             // the translation offers its table through XLATEOBJ_piVector only
     RECTL sourceRect {};                 // stretch: the source rectangle; blt: its top-left is the source point
+    bool sameSource = false;             // the source surface of the last transfer once more, unchanged
     ULONG stretchMode = COLORONCOLOR;
     std::u16string text;
     std::string font = "DejaVuSans.ttf";
@@ -228,6 +229,7 @@ private:
     SURFOBJ* makePattern(SIZEL size, ULONG format, FLONG flags);
     void usePattern(Brush* brush, SURFOBJ* pattern);
     SURFOBJ* makeSource(const DrawCall& call);
+    void dropLastSource();
     void note(const std::string& line);
     // The entry's line "NAME(DETAIL) -> RESULT", made only when calls are
     // recorded.
@@ -277,6 +279,11 @@ private:
     std::vector<DrawCall> m_journal;  // the page's calls, replayed per band
     std::vector<std::pair<std::string, std::unique_ptr<Font>>> m_fonts;
     CallArena m_arena;
+    // The source of the last transfer, kept for a call that asks for it
+    // again (its unique value and bits stay the same).
+    HSURF m_lastSourceHandle = nullptr;
+    SURFOBJ* m_lastSource = nullptr;
+    std::shared_ptr<std::vector<uint8_t>> m_lastSourceData;
     std::string m_error;
     bool m_forwardAll = false;
     bool m_timing = false;

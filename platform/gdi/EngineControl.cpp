@@ -28,6 +28,8 @@ struct ControlState {
     std::vector<std::string> drawingCalls;
     std::filesystem::path bandDirectory;
     std::vector<std::filesystem::path> bands;
+    std::vector<EngineControl::BandPlace> places;
+    size_t pagesSent = 0;
     std::set<SURFOBJ*> drawn;
 };
 
@@ -61,6 +63,8 @@ void EngineControl::reset()
         s.drawingCalls.clear();
         s.bandDirectory.clear();
         s.bands.clear();
+        s.places.clear();
+        s.pagesSent = 0;
         s.drawn.clear();
     }
     resetServiceFaults();
@@ -185,6 +189,11 @@ std::vector<std::filesystem::path> EngineControl::capturedBands()
     std::lock_guard lock(state().mutex);
     return state().bands;
 }
+std::vector<EngineControl::BandPlace> EngineControl::capturedBandPlaces()
+{
+    std::lock_guard lock(state().mutex);
+    return state().places;
+}
 
 void EngineControl::setPoisoning(bool on)
 {
@@ -226,7 +235,13 @@ void noteErasedSurface(SURFOBJ* surface)
     if (engineObject<Surface>(surface)) state().drawn.insert(surface);
 }
 
-void captureDrawnBitmaps()
+void notePageSent()
+{
+    std::lock_guard lock(state().mutex);
+    ++state().pagesSent;
+}
+
+void captureDrawnBitmaps(POINTL origin)
 {
     auto& s = state();
     std::set<SURFOBJ*> drawn;
@@ -243,7 +258,10 @@ void captureDrawnBitmaps()
         std::lock_guard lock(s.mutex);
         std::snprintf(name, sizeof name, "band%04zu.png", s.bands.size() + 1);
         auto file = directory / name;
-        if (writeSurfacePng(surface, file)) s.bands.push_back(file);
+        if (writeSurfacePng(surface, file)) {
+            s.bands.push_back(file);
+            s.places.push_back({file, s.pagesSent, origin});
+        }
     }
 }
 

@@ -76,6 +76,15 @@ struct EngineControl {
     // directory at every band and page end (band0001.png, ...); empty: off.
     static void setBandCaptureDirectory(std::filesystem::path directory);
     static std::vector<std::filesystem::path> capturedBands();
+    // Where each captured file lies: the page it was drawn for (0 for the
+    // first page the device context sent) and the origin of the band on
+    // that page, in device pixels (0, 0 for a page drawn in one piece).
+    struct BandPlace {
+        std::filesystem::path file;
+        size_t page = 0;
+        POINTL origin {};
+    };
+    static std::vector<BandPlace> capturedBandPlaces();
 
     // After every driver entry returns, the engine objects it was handed for
     // that call are destroyed and their memory filled with 0xDD and held back

@@ -263,8 +263,11 @@ void serviceEntered(const char* service);
 void recordDrawing(const std::string& line, SURFOBJ* target);
 
 // Writes the bitmaps painted since the last capture as PNG files when band
-// capture is on, and forgets them.
-void captureDrawnBitmaps();
+// capture is on, and forgets them; `origin` is where the band lies on the
+// page.
+void captureDrawnBitmaps(POINTL origin = {0, 0});
+// The device context sent a page: captures from here on are the next page's.
+void notePageSent();
 void forgetDrawnSurface(SURFOBJ* surface);
 // An erased bitmap is captured with the drawn ones: a band the driver
 // prepared and sent shows even when nothing was drawn on it.

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/fonts/GObjectTable.h"
+#include "engine/foundation/GContextHelper.h"
 #include "engine/foundation/MHandle.h"
 
 #include <cstdint>
@@ -12,8 +13,10 @@ class GJobContext;
 // number (GFontKeyTableNT), a multiple of 32, and slots run 0 to 19. Every
 // entry is marked for this registry in the driver's metrics table, so that
 // the engine's destruction of a font object reaches every device that
-// realised it. The table's generation is the source of face numbers.
-class GFontRegistryNT final : public GObjectTable {
+// realised it. The table's generation is the source of face numbers. It is
+// the helper the platform services keep beside the device's job context,
+// which owns it; its fonts outlive a job, so dropping job data keeps them.
+class GFontRegistryNT final : public GObjectTable, public GContextHelper {
 public:
     // The fonts it holds belong to `context` (borrowed; may be null).
     explicit GFontRegistryNT(GJobContext* context);

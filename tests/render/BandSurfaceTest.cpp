@@ -669,8 +669,8 @@ TEST_F(BandJobTest, AJobCancelledBetweenBandsEndsThePageWithTheBandsSent)
     EXPECT_EQ(m_device->isInPage(), 0);
     EXPECT_EQ(DrvEndDoc(m_surface, 0), TRUE);
     const std::string listing = lastJobListing();
-    // The bands on the printable area: all but the last, which lies below it.
-    EXPECT_EQ(count(listing, "BeginImage "), size_t(bands.bandCount() - 1)) << listing;
+    // Every band lies on the printable area and is sent.
+    EXPECT_EQ(count(listing, "BeginImage "), size_t(bands.bandCount())) << listing;
     EXPECT_EQ(count(listing, "EndSession"), 1u) << listing;
 }
 

@@ -5,9 +5,11 @@
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GMedia.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kv::test {
 namespace {
@@ -156,6 +158,70 @@ TEST_F(DeviceSettingsTest, LandscapeJudgesAFormAgainstTheCustomRangeCrossed)
         }
         EXPECT_EQ(device->formFits(form, 600, 600, 90, 0), 1) << "without a check every form fits";
     }
+}
+
+// The form walks: every form with a code (a built-in one by its mapped media
+// code, and only when mapped; a user form by 0x4000 + its place), the offered
+// walk only forms within the custom size range when asked to check; a visit
+// that answers 0 ends the walk.
+TEST_F(DeviceSettingsTest, TheFormWalksOfferCodedFormsAndStopWhenAsked)
+{
+    auto device = newDevice();
+    GPdevNT pdev {};
+    ASSERT_TRUE(enable(*device, pdev, publicDevMode()));
+    const uint32_t small = addUserForm(*device, u"Index Card", 150000, 200000);
+    const uint32_t huge = addUserForm(*device, u"Poster", 600000, 900000);
+    const std::vector<GDeviceSettingsNT::Form> forms = device->formList();
+    struct Visit {
+        uint32_t count;
+        uint16_t code;
+        std::u16string name;
+    };
+    struct Walk {
+        std::vector<Visit> visits;
+        size_t stopAfter = SIZE_MAX;
+    };
+    const auto visit = [](uint32_t count, uint16_t code, const char16_t* name, void* user) {
+        auto* walk = static_cast<Walk*>(user);
+        walk->visits.push_back({count, code, name});
+        return walk->visits.size() < walk->stopAfter ? 1 : 0;
+    };
+    const auto codeOf = [](const std::vector<Visit>& visits, const std::u16string& name) {
+        for (const Visit& v : visits)
+            if (v.name == name) return int32_t(v.code);
+        return int32_t(-1);
+    };
+    const GAttributeComposite* tree = device->settings();
+
+    Walk all;
+    const uint32_t visited = device->enumAllForms(visit, &all, tree);
+    ASSERT_EQ(visited, all.visits.size());
+    for (size_t i = 0; i < all.visits.size(); ++i)
+        EXPECT_EQ(all.visits[i].count, i + 1);
+    EXPECT_EQ(codeOf(all.visits, u"Index Card"), 0x4000 + int32_t(small) - 1);
+    EXPECT_EQ(codeOf(all.visits, u"Poster"), 0x4000 + int32_t(huge) - 1);
+    uint16_t a4 = 0;
+    ASSERT_EQ(device->mapResourceID(uint16_t(indexOf(*device, u"A4")), &a4), 1);
+    EXPECT_EQ(codeOf(all.visits, u"A4"), a4) << "a built-in form goes by its media code";
+    size_t unmapped = 0;
+    for (size_t i = 0; i < forms.size(); ++i) {
+        uint16_t code = 0;
+        if (forms[i].builtIn() && device->mapResourceID(uint16_t(i + 1), &code) != 1) ++unmapped;
+    }
+    EXPECT_EQ(all.visits.size(), forms.size() - unmapped) << "built-in forms without a mapping are left out";
+
+    Walk offered;
+    (void)device->enumForms(visit, &offered, 1, tree);
+    EXPECT_EQ(codeOf(offered.visits, u"Poster"), -1) << "larger than the largest custom size";
+    EXPECT_EQ(codeOf(offered.visits, u"Index Card"), 0x4000 + int32_t(small) - 1);
+    Walk unchecked;
+    (void)device->enumForms(visit, &unchecked, 0, tree);
+    EXPECT_EQ(unchecked.visits.size(), all.visits.size());
+
+    Walk stopped;
+    stopped.stopAfter = 2;
+    EXPECT_EQ(device->enumAllForms(visit, &stopped, tree), 2u);
+    EXPECT_EQ(device->enumAllForms(nullptr, nullptr, tree), 0u);
 }
 
 }  // namespace

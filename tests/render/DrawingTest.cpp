@@ -758,6 +758,85 @@ TEST_F(DrawingTest, AStretchToAReversedRectangleFlipsBothWays)
     EXPECT_EQ(rop->code(), 0xCCCC);
 }
 
+// A horizontal flip mirrors the pixels of each row, at every depth: the
+// bitmap used to keep them in their order.
+TEST_F(DrawingTest, AStretchToARectangleGivenRightToLeftMirrorsEachRow)
+{
+    struct Case {
+        ULONG format;
+        std::vector<uint8_t> row;     // four pixels, then the row's padding
+        std::vector<uint8_t> mirror;  // the same row mirrored
+    };
+    const Case cases[] = {
+        {BMF_1BPP, {0xA0, 0, 0, 0}, {0x50, 0, 0, 0}},
+        {BMF_4BPP, {0x12, 0x34, 0, 0}, {0x43, 0x21, 0, 0}},
+        {BMF_8BPP, {1, 2, 3, 4}, {4, 3, 2, 1}},
+        {BMF_24BPP, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        auto device = recordingDevice();
+        SourceSurface source(7, c.format);
+        source.bits = c.row;
+        source.bits.insert(source.bits.end(), c.row.begin(), c.row.end());
+        source.surface.pvBits = source.surface.pvScan0 = source.bits.data();
+        source.surface.cjBits = ULONG(source.bits.size());
+        source.surface.lDelta = LONG(c.row.size());
+        RECTL target {100, 0, 0, 100};
+        RECTL from {0, 0, 4, 2};
+        ASSERT_EQ(device->stretchBlt(nullptr, &source.surface, nullptr, nullptr, nullptr, nullptr, nullptr, &target,
+                      &from, nullptr, 0),
+            TRUE);
+        ASSERT_EQ(device->sent.size(), 1u);
+        auto* raster = dynamic_cast<GRasterGraphic*>(device->sent[0].get());
+        ASSERT_NE(raster, nullptr);
+        const GBitmap bitmap = raster->bitmap();
+        EXPECT_EQ(bitmap.isBottomUp(), 0);
+        ASSERT_GE(bitmap.dataSize(), c.row.size());
+        EXPECT_EQ(std::vector<uint8_t>(bitmap.data(), bitmap.data() + c.row.size()), c.mirror);
+    }
+}
+
+// The cached bitmap is shared only with a transfer of the same flips: the
+// same surface drawn with another flip used to reuse the first bitmap.
+TEST_F(DrawingTest, TheCachedBitmapServesOnlyTheFlipsItWasMadeWith)
+{
+    auto device = recordingDevice();
+    SourceSurface source;
+    RECTL from {0, 0, 4, 2};
+    const RECTL targets[] = {{0, 0, 100, 100}, {0, 100, 100, 0}, {100, 0, 0, 100}, {0, 100, 100, 0}};
+    for (RECTL target : targets)
+        ASSERT_EQ(device->stretchBlt(nullptr, &source.surface, nullptr, nullptr, nullptr, nullptr, nullptr, &target,
+                      &from, nullptr, 0),
+            TRUE);
+    ASSERT_EQ(device->sent.size(), 4u);
+    std::vector<GRasterGraphic*> sent;
+    for (const auto& command : device->sent)
+        sent.push_back(dynamic_cast<GRasterGraphic*>(command.get()));
+    for (auto* raster : sent)
+        ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(sent[0]->bitmap().isBottomUp(), 0);
+    EXPECT_EQ(sent[1]->bitmap().isBottomUp(), 1);
+    EXPECT_NE(sent[1]->bitmap().body(), sent[0]->bitmap().body());
+    EXPECT_NE(sent[2]->bitmap().body(), sent[1]->bitmap().body());
+    EXPECT_EQ(sent[2]->bitmap().isBottomUp(), 0);
+    EXPECT_EQ(sent[3]->bitmap().isBottomUp(), 1);
+}
+
+// Rebinding the cached device to a new key forgets the source bitmap of the
+// last printer's job.
+TEST_F(DrawingTest, RebindingForgetsTheCachedBitmap)
+{
+    auto device = recordingDevice();
+    SourceSurface source;
+    RECTL target {0, 0, 4, 2};
+    POINTL origin {0, 0};
+    ASSERT_EQ(device->copyBits(nullptr, &source.surface, nullptr, nullptr, &target, &origin), TRUE);
+    EXPECT_TRUE(device->holdsCachedBitmap());
+    device->invalidate(nullptr);
+    EXPECT_FALSE(device->holdsCachedBitmap());
+}
+
 TEST_F(DrawingTest, TwoTransfersFromOneSurfaceShareOneBitmapBody)
 {
     auto device = recordingDevice();

@@ -84,6 +84,37 @@ TEST_F(ErrorDeviceTest, EveryRefusalLeavesLastErrorFourteen)
         {"escape", [&] { return BOOL(error.escape(0x1000, 0, nullptr, 0, nullptr)); }, 0},
         {"drawEscape", [&] { return BOOL(error.drawEscape(0x1000, nullptr, nullptr, 0, nullptr)); }, 0},
         {"fontManagement", [&] { return BOOL(error.fontManagement(nullptr, 0x1000, 0, nullptr, 0, nullptr)); }, 0},
+        // The calls only an error device offers.
+        {"textOutOnBitmap",
+            [&] {
+                return error.textOutOnBitmap(
+                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D);
+            },
+            FALSE},
+        {"paintOnBitmap", [&] { return error.paintOnBitmap(nullptr, nullptr, nullptr, nullptr, 0x0D0D); }, FALSE},
+        {"strokePathOnBitmap",
+            [&] {
+                return error.strokePathOnBitmap(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D);
+            },
+            GDeviceNT::kDdiError},
+        {"fillPathOnBitmap",
+            [&] { return error.fillPathOnBitmap(nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0); },
+            GDeviceNT::kDdiError},
+        {"strokeAndFillPathOnBitmap",
+            [&] {
+                return error.strokeAndFillPathOnBitmap(
+                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0);
+            },
+            GDeviceNT::kDdiError},
+        {"lineTo", [&] { return error.lineTo(nullptr, nullptr, nullptr, 0, 0, 10, 10, nullptr, 0x0D0D); }, FALSE},
+        {"transparentBlt",
+            [&] { return error.transparentBlt(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0); }, FALSE},
+        {"plgBlt",
+            [&] {
+                return error.plgBlt(
+                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, HALFTONE);
+            },
+            FALSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -91,6 +122,21 @@ TEST_F(ErrorDeviceTest, EveryRefusalLeavesLastErrorFourteen)
         EXPECT_EQ(c.run(), c.answer);
         EXPECT_EQ(EngGetLastError(), GErrorDeviceNT::kRefusal);
     }
+}
+
+// The error device keeps no fonts: its font registry and its font database
+// are deleted as it is made, while the device it stands for keeps its own.
+TEST_F(ErrorDeviceTest, KeepsNoFonts)
+{
+    auto device = newDevice();
+    ASSERT_NE(device->fontRegistry(), nullptr);
+    GFontRegistryNT* wrappedFonts = device->fontRegistry();
+    GErrorDeviceNT error(device.release());
+    EXPECT_EQ(error.fontRegistry(), nullptr);
+    EXPECT_EQ(error.fontDatabase(), nullptr);
+    EXPECT_EQ(error.contextHelper(), nullptr);
+    EXPECT_EQ(error.wrapped()->fontRegistry(), wrappedFonts);
+    EXPECT_NE(error.wrapped()->fontDatabase(), nullptr);
 }
 
 // Ending the document and the page reach the device it stands for, which

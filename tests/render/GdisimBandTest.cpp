@@ -6,6 +6,7 @@
 #include "platform/gdi/EngineControl.h"
 #include "platform/spooler/SpoolerFaults.h"
 #include "tests/render/GdisimFixture.h"
+#include "tests/render/PagePictures.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/GdisimCommand.h"
@@ -26,9 +27,6 @@
 namespace kv::test {
 namespace {
 
-// Pages are compared with their references shrunk by this factor each way.
-constexpr int kShrink = 16;
-
 struct Page {
     std::string listing;                        // from BeginPage to the next one
     size_t start = 0;                           // where it starts in the job's listing
@@ -41,14 +39,7 @@ struct BandRun {
     std::string listing;  // the whole job's
     std::vector<Page> pages;
     std::vector<std::filesystem::path> bands;  // the captured band files, in order
-};
-
-// A picture's pixels, 0x00RRGGBB, row by row from the top.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    std::vector<kv::gdi::EngineControl::BandPlace> places;
 };
 
 Picture pictureOf(const pxldump::DecodedImage& image)
@@ -59,81 +50,70 @@ Picture pictureOf(const pxldump::DecodedImage& image)
     return picture;
 }
 
-Picture loadPicture(const std::filesystem::path& file)
+// The numbers after `name` in a listing line ("Name=sint16_xy(100,100)").
+std::vector<long> numbersAfter(const std::string& line, const std::string& name)
 {
-    HBITMAP bitmap = kv::dc::loadPng(file);
-    if (!bitmap) return {};
-    const kv::dc::Image image = kv::dc::imageOf(bitmap);
-    DeleteObject(bitmap);
-    return {image.width, image.height, image.pixels};
-}
-
-// The page's images stacked from the top, shrunk by averaging squares.
-Picture shrunkPage(const Page& page)
-{
-    Picture whole;
-    for (const auto& image : page.images) {
-        const Picture part = pictureOf(image);
-        whole.width = std::max(whole.width, part.width);
+    std::vector<long> numbers;
+    size_t at = line.find(name + "=");
+    if (at == std::string::npos) return numbers;
+    at = line.find('(', at);
+    const size_t end = line.find(')', at);
+    for (size_t next = at + 1; at != std::string::npos && next < end; next = line.find(',', next) + 1) {
+        numbers.push_back(std::strtol(line.c_str() + next, nullptr, 10));
+        if (line.find(',', next) > end) break;
     }
-    for (const auto& image : page.images) {
-        const Picture part = pictureOf(image);
-        for (int y = 0; y < part.height; ++y)
-            for (int x = 0; x < whole.width; ++x)
-                whole.pixels.push_back(x < part.width ? part.at(x, y) : 0xFFFFFF);
-        whole.height += part.height;
-    }
-    Picture small {whole.width / kShrink, whole.height / kShrink, {}};
-    for (int y = 0; y < small.height; ++y)
-        for (int x = 0; x < small.width; ++x) {
-            uint32_t sum[3] = {};
-            for (int dy = 0; dy < kShrink; ++dy)
-                for (int dx = 0; dx < kShrink; ++dx) {
-                    const uint32_t pixel = whole.at(x * kShrink + dx, y * kShrink + dy);
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += (pixel >> (16 - 8 * c)) & 0xFF;
-                }
-            uint32_t pixel = 0;
-            for (int c = 0; c < 3; ++c)
-                pixel = pixel << 8 | sum[c] / (kShrink * kShrink);
-            small.pixels.push_back(pixel);
-        }
-    return small;
+    return numbers;
 }
 
-bool savePicture(const Picture& picture, const std::filesystem::path& file)
-{
-    std::vector<uint8_t> rgb;
-    for (const uint32_t pixel : picture.pixels)
-        rgb.insert(rgb.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
-    return kv::dc::saveRgbPng(uint32_t(picture.width), uint32_t(picture.height), rgb, file);
-}
+// The sample's resolution, and its pictures' shrink to kPictureDpi.
+constexpr int kSampleDpi = 600;
+constexpr int kShrink = kSampleDpi / kPictureDpi;
 
-// Compares a shrunk page with tests/render/data/bands/NAME.png: the sizes
-// agree and at most 1% of the pixels differ by more than 48 in a component.
-// The page is written to the working directory as render-NAME-actual.png.
-::testing::AssertionResult looksLikeReference(const Picture& page, const std::string& name)
+// The page as the printer puts it on the A4 paper, shrunk by kShrink: each
+// image scaled to its destination size at the page origin plus the cursor,
+// inside the clip rectangle in force. The band images a job sends never
+// overlap, and their raster operation (source AND destination) leaves the
+// white paper as the image.
+Picture printedPage(const Page& page)
 {
-    const std::filesystem::path reference = std::filesystem::path(KV_RENDER_TEST_DATA) / "bands" / (name + ".png");
-    const std::filesystem::path actual = std::filesystem::absolute("render-" + name + "-actual.png");
-    if (!savePicture(page, actual)) return ::testing::AssertionFailure() << "cannot write " << actual;
-    const Picture want = loadPicture(reference);
-    if (want.pixels.empty())
-        return ::testing::AssertionFailure() << "no reference " << reference << "; this run's page is " << actual;
-    if (want.width != page.width || want.height != page.height)
-        return ::testing::AssertionFailure() << name << " is " << page.width << "x" << page.height << ", its reference "
-                                             << want.width << "x" << want.height;
-    size_t differing = 0;
-    for (size_t i = 0; i < want.pixels.size(); ++i)
-        for (int shift : {0, 8, 16})
-            if (std::abs(int((want.pixels[i] >> shift) & 0xFF) - int((page.pixels[i] >> shift) & 0xFF)) > 48) {
-                ++differing;
-                break;
+    constexpr LONG kPaperWidth = 4960, kPaperHeight = 7016;
+    const SIZEL cells {(kPaperWidth + kShrink - 1) / kShrink, (kPaperHeight + kShrink - 1) / kShrink};
+    std::vector<uint32_t> sums(size_t(cells.cx) * size_t(cells.cy) * 3, 0), covered(sums.size() / 3, 0);
+    std::vector<long> origin {0, 0}, cursor {0, 0}, clip {0, 0, kPaperWidth, kPaperHeight};
+    size_t image = 0;
+    std::istringstream lines(page.listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("SetPageOrigin ", 0) == 0) origin = numbersAfter(line, "PageOrigin");
+        if (line.rfind("SetClipRectangle ", 0) == 0) clip = numbersAfter(line, "BoundingBox");
+        if (line.rfind("SetCursor ", 0) == 0) cursor = numbersAfter(line, "Point");
+        if (line.rfind("BeginImage ", 0) != 0 || image >= page.images.size()) continue;
+        const std::vector<long> size = numbersAfter(line, "DestinationSize");
+        const Picture source = pictureOf(page.images[image++]);
+        if (size.size() != 2 || origin.size() != 2 || cursor.size() != 2 || clip.size() != 4 || size[0] <= 0 ||
+            size[1] <= 0 || source.width == 0 || source.height == 0)
+            continue;
+        for (long y = std::max(0L, clip[1] - cursor[1]); y < size[1] && cursor[1] + y < clip[3]; ++y)
+            for (long x = std::max(0L, clip[0] - cursor[0]); x < size[0] && cursor[0] + x < clip[2]; ++x) {
+                const long px = (origin[0] + cursor[0] + x) / kShrink, py = (origin[1] + cursor[1] + y) / kShrink;
+                if (px < 0 || py < 0 || px >= cells.cx || py >= cells.cy) continue;
+                const uint32_t pixel = source.at(int(x * source.width / size[0]), int(y * source.height / size[1]));
+                const size_t cell = size_t(py) * size_t(cells.cx) + size_t(px);
+                sums[cell * 3] += (pixel >> 16) & 0xFF;
+                sums[cell * 3 + 1] += (pixel >> 8) & 0xFF;
+                sums[cell * 3 + 2] += pixel & 0xFF;
+                ++covered[cell];
             }
-    if (differing * 100 > want.pixels.size())
-        return ::testing::AssertionFailure() << name << ": " << differing << " of " << want.pixels.size()
-                                             << " pixels differ; compare " << reference << " with " << actual;
-    return ::testing::AssertionSuccess();
+    }
+    Picture picture {int(cells.cx), int(cells.cy), std::vector<uint32_t>(covered.size())};
+    constexpr uint32_t kSquare = kShrink * kShrink;
+    for (size_t cell = 0; cell < covered.size(); ++cell) {
+        const uint32_t white = (kSquare - std::min(covered[cell], kSquare)) * 255;
+        uint32_t pixel = 0;
+        for (int c = 0; c < 3; ++c)
+            pixel = pixel << 8 | std::min<uint32_t>((sums[cell * 3 + c] + white) / kSquare, 255);
+        picture.pixels[cell] = pixel;
+    }
+    return picture;
 }
 
 class GdisimBandTest : public kv::test::GdisimFixture {
@@ -169,6 +149,7 @@ protected:
             {"--driver", "KVRNDR", "--bands", (folder / "bands").string(), "--output", output, path}, out, err);
         run.err = err.str();
         run.bands = kv::gdi::EngineControl::capturedBands();
+        run.places = kv::gdi::EngineControl::capturedBandPlaces();
 
         const std::string bytes = fileBytes(output);
         std::vector<pxldump::DecodedImage> images;
@@ -243,25 +224,31 @@ TEST_F(GdisimBandTest, EachBandIsOneImageAndOnlyModeTwoSendsText)
     }
 }
 
-// The pages match their reference images: in render mode 3 every page, in
-// mode 2 the pages without text, since its text goes to the printer as text.
-TEST_F(GdisimBandTest, PagesMatchTheirReferences)
+// The pages the printer puts on paper, each band image at its place and
+// inside its clip, are the pages the engine drew into the band bitmaps: in
+// render mode 3 every page, in mode 2 the pages without text, whose text
+// goes to the printer as text.
+TEST_F(GdisimBandTest, PrintedPagesAreThePagesTheEngineDrew)
 {
-    const BandRun three = replaySample(3);
-    ASSERT_EQ(three.status, 0) << three.err;
-    ASSERT_EQ(three.pages.size(), 5u);
-    for (size_t p = 0; p < three.pages.size(); ++p)
-        EXPECT_TRUE(looksLikeReference(shrunkPage(three.pages[p]), "sample-page-" + std::to_string(p + 1)));
-    const BandRun two = replaySample(2);
-    ASSERT_EQ(two.status, 0) << two.err;
-    ASSERT_EQ(two.pages.size(), 5u);
-    for (const size_t p : {0u, 4u})
-        EXPECT_TRUE(looksLikeReference(shrunkPage(two.pages[p]), "sample-page-" + std::to_string(p + 1)));
+    for (const int mode : {3, 2}) {
+        SCOPED_TRACE("render mode " + std::to_string(mode));
+        const BandRun run = replaySample(mode);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.pages.size(), 5u);
+        const Picture first = printedPage(run.pages[0]);
+        // The printable area starts 100 dots in from the paper's corner.
+        const std::vector<Picture> drawn = bandPages(run.places, run.pages.size(), {4760, 6816}, {100, 100},
+            {LONG(first.width), LONG(first.height)}, kSampleDpi);
+        for (size_t p = 0; p < run.pages.size(); ++p) {
+            if (mode == 2 && p != 0 && p != 4) continue;
+            EXPECT_TRUE(pagesAgree(drawn[p], printedPage(run.pages[p]),
+                "band-mode" + std::to_string(mode) + "-page-" + std::to_string(p + 1)));
+        }
+    }
 }
 
 // Each image the printer receives holds exactly the pixels of the band file
-// captured for it, from the band bitmap's top left corner. The page's last
-// band, below the printable area, is captured but sends no image.
+// captured for it, from the band bitmap's top left corner.
 TEST_F(GdisimBandTest, BandFilesHoldTheSentPixels)
 {
     for (const int mode : {3, 2}) {

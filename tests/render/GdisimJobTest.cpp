@@ -305,7 +305,7 @@ TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
 TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
 {
     constexpr size_t kSampleBytes = 411581;
-    constexpr uLong kSampleCrc = 0x2654B92C;
+    constexpr uLong kSampleCrc = 0xED90B8B6;
     const ENG_TIME_FIELDS clock {2026, 3, 14, 9, 26, 53, 589, 6};
     kv::gdi::EngineControl::setLocalTime(clock);
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
@@ -568,8 +568,9 @@ TEST_F(GdisimJobTest, CallOrderAbortAndErrorsAnswerAsTheScriptsExpect)
 // and the engine has every surface and clip back.
 TEST_F(GdisimJobTest, ARasterPageEndsWholeWhenCancelledOrWithoutABandBitmap)
 {
-    // A Letter page of three bands, each with some of the grey box, the
-    // image and the text.
+    // A Letter page of four bands on its printable area (the last a few rows
+    // high), the first three each with some of the grey box, the image and
+    // the text.
     const std::string page = "startpage\nrect 0 0 2550 3300 colour=0x808080\nimage 100 100 400 300\n"
                              "text 100 2300 \"Banded\" size=50\n";
     struct Case {
@@ -588,7 +589,7 @@ TEST_F(GdisimJobTest, ARasterPageEndsWholeWhenCancelledOrWithoutABandBitmap)
         // The band bitmap is refused at the page's start and at its first
         // band, each time in engine and in user memory: nothing is drawn,
         // the loop still ends, and the next page has its bitmap again.
-        {"no band bitmap", "failalloc bitmap 1 4\n" + page + "sendpage\n" + page + "sendpage\n", "enddoc", {0, 3}},
+        {"no band bitmap", "failalloc bitmap 1 4\n" + page + "sendpage\n" + page + "sendpage\n", "enddoc", {0, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

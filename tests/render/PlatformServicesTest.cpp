@@ -6,6 +6,7 @@
 #include "engine/foundation/GTimeRecord.h"
 #include "engine/fonts/unicode.h"
 #include "render/GOSFactoryNT.h"
+#include "render/winnt/GFontRegistryNT.h"
 
 #include <filesystem>
 #include <memory>
@@ -42,6 +43,21 @@ TEST_F(PlatformServicesTest, CreatesAFileOnceThroughANativeExclusiveCreate)
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(services().createFile(name), 0) << "it exists already";
     EXPECT_EQ(services().fileExists(name), 1);
+}
+
+// Each job context gets its font registry from the platform services as it
+// is made, owned by the context; the device draws its text with that one.
+TEST_F(PlatformServicesTest, MakesEachJobContextsFontRegistry)
+{
+    auto device = newDevice();
+    ASSERT_NE(device->fontRegistry(), nullptr);
+    EXPECT_EQ(device->contextHelper(), static_cast<GContextHelper*>(device->fontRegistry()));
+    EXPECT_EQ(device->fontRegistry()->context(), static_cast<GJobContext*>(device.get()));
+    const std::unique_ptr<GContextHelper> helper(services().createContextHelper(static_cast<GDriver*>(device.get())));
+    auto* registry = dynamic_cast<GFontRegistryNT*>(helper.get());
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(registry->context(), static_cast<GJobContext*>(device.get()));
+    EXPECT_NE(registry->ownerNumber(), device->fontRegistry()->ownerNumber());
 }
 
 TEST_F(PlatformServicesTest, HandsTheEngineItsCodePageConverter)

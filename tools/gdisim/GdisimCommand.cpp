@@ -838,6 +838,7 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
             drawing.sourcePixels = gradient(8, 8);
             drawing.sourceRect = {0, 0, 8, 8};
             drawing.stretchMode = a.flag("halftone") ? HALFTONE : COLORONCOLOR;
+            drawing.sameSource = a.flag("again");
         }
     } else if (command == "paint") {
         drawing.kind = DrawCall::Kind::ePaint;

@@ -45,7 +45,8 @@
 //                                            table as pulXlate (table) or through
 //                                            XLATEOBJ_piVector only (vector)
 //   copybits L T R B [bpp=...]               the same as a copy
-//   stretch L T R B [halftone]               stretch an 8 x 8 gradient source into the rectangle
+//   stretch L T R B [halftone] [again]       stretch an 8 x 8 gradient source into the rectangle;
+//                                            again: the last transfer's source surface itself
 //   text X Y "Text" [font=F] [size=S] [colour=C] [opaque=C] [enumerate]
 //        [underline] [strikeout] [codepage=N] the run's extra rectangles and code page (default 1252)
 //        [bytes=HEX]                         the text as bytes of the code page (then no "Text")
