@@ -30,7 +30,8 @@ uint32_t GAdaptiveCompressionStage::bytesPerRow()
 {
     const uint32_t runLength = (m_rawBytes + 126) / 127 + (m_padCount > 0 ? 2 : 0);
     const uint32_t deltaRow = (m_rawBytes + 7) / 8;
-    return m_rawBytes + 6 + std::max(runLength, deltaRow);
+    // An unencoded block holds the padding too.
+    return m_rawBytes + 6 + std::max({runLength, deltaRow, m_padCount});
 }
 
 void GAdaptiveCompressionStage::resetSeedRow()
