@@ -22,8 +22,9 @@ constexpr uint32_t kRleWideRoom = 160;
 constexpr uint32_t kRleShortPacket = 64;
 
 // Words of scratch packBits uses for `count` bytes: the equal-neighbour
-// bitmap and the packet-start bitmap, each with a word of zeros after it.
-size_t rleScratchWords(uint32_t count) { return 2 * (byteBitWords(count) + 1); }
+// bitmap, the packet-start bitmap and that of the starts of repeat packets,
+// each with a word after it.
+size_t rleScratchWords(uint32_t count) { return 3 * (byteBitWords(count) + 1); }
 
 // The first j from `from` up to `limit` where byte j no longer equals the
 // one before it, from the equal-neighbour bitmap; `limit` when none.
@@ -58,8 +59,9 @@ uint32_t rleNextTriple(const uint64_t* equal, uint32_t from, uint32_t last, uint
 // what decides is which came last before it: a run of three (or the row's
 // start) or a single. Adding the runs of three into the bytes that are not
 // singles carries from each of them up to the next single, which marks the
-// pairs that follow a repeat. Bit `count` is set as the end.
-void rleMarkPacketStarts(const uint64_t* equal, uint32_t count, uint64_t* starts)
+// pairs that follow a repeat. Bit `count` is set as the end. The starts of
+// repeat packets, those followed by an equal byte, go into `repeats`.
+void rleMarkPacketStarts(const uint64_t* equal, uint32_t count, uint64_t* starts, uint64_t* repeats)
 {
     const size_t words = byteBitWords(count);
     uint64_t before = 0;  // the equal bits of the word before
@@ -86,10 +88,12 @@ void rleMarkPacketStarts(const uint64_t* equal, uint32_t count, uint64_t* starts
         const uint64_t repeating = ((total ^ open) & open) | generators;
         const uint64_t repeatingPrev2 = (repeating << 2) | (repeatsBefore >> 62);
         starts[w] = runStart & (long3 | (prev1 & prev2) | (prev1 & ~prev2 & repeatingPrev2) | (w == 0 ? 1 : 0));
+        repeats[w] = starts[w] & next1;
         before = e;
         repeatsBefore = repeating;
     }
     starts[words] = 0;
+    repeats[words] = 0;
     starts[count / 64] |= uint64_t {1} << (count % 64);
 }
 
@@ -165,6 +169,7 @@ uint32_t GRunLengthStage::packMarked(
     const size_t words = byteBitWords(count);
     uint64_t* const equal = scratch;
     uint64_t* const starts = scratch + words + 1;
+    uint64_t* const repeats = starts + words + 1;
 
     uint8_t* o = out;
     uint32_t packets = 0;
@@ -203,19 +208,25 @@ uint32_t GRunLengthStage::packMarked(
         for (uint32_t i = 0; i < count;)
             i = machinePacket(i);
     } else {
-        rleMarkPacketStarts(equal, count, starts);
+        rleMarkPacketStarts(equal, count, starts, repeats);
         const auto marked = [starts](uint32_t i) { return (starts[i / 64] >> (i % 64) & 1) != 0; };
         // The marked starts are taken a word at a time: `pending` holds
-        // those of word `at` still ahead.
+        // those of word `at` still ahead, `repeating` the word's starts of
+        // repeat packets.
         size_t at = 0;
         uint64_t pending = starts[0] & ~uint64_t {1};
+        uint64_t repeating = repeats[0];
+        bool repeat = (repeating & 1) != 0;  // of the packet at i
         uint32_t i = 0;
         while (i < count) {
-            while (pending == 0)
+            while (pending == 0) {
                 pending = starts[++at];
-            const uint32_t next = static_cast<uint32_t>(at * 64) + static_cast<uint32_t>(__builtin_ctzll(pending));
+                repeating = repeats[at];
+            }
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(pending));
+            const uint32_t next = static_cast<uint32_t>(at * 64) + bit;
+            const bool nextRepeat = (repeating >> bit & 1) != 0;
             const uint32_t length = next - i;
-            const bool repeat = length > 1 && in[i + 1] == in[i];
             // A literal of 127 or 128 may be one the machine ends at its
             // limit rather than at the run of three after it.
             if (length > (repeat ? 128u : 126u)) {
@@ -224,6 +235,8 @@ uint32_t GRunLengthStage::packMarked(
                 while (i < count && !marked(i));
                 at = i / 64;
                 pending = i < count ? starts[at] & (~uint64_t {1} << (i % 64)) : 0;
+                repeating = repeats[at];
+                repeat = (repeating >> (i % 64) & 1) != 0;
                 continue;
             }
             pending &= pending - 1;
@@ -245,6 +258,7 @@ uint32_t GRunLengthStage::packMarked(
                 o += length;
             }
             i = next;
+            repeat = nextRepeat;
         }
     }
     // Rows of one kind follow each other: the next is taken as this one was.

@@ -34,7 +34,7 @@ public:
 
 private:
     // Marks the equal neighbours in the first words of `scratch`, which
-    // holds 2 x ((count + 63) / 64 + 1) words.
+    // holds 3 x ((count + 63) / 64 + 1) words.
     static void markEqualNeighbours(const uint8_t* input, uint32_t count, uint64_t* scratch);
     // PackBits of `count` bytes marked in `scratch`, the way `shortPackets`
     // says the last row went, which it is set to for this row.
