@@ -26,30 +26,6 @@ constexpr uint32_t kRleShortPacket = 64;
 // each with a word after it.
 size_t rleScratchWords(uint32_t count) { return 3 * (byteBitWords(count) + 1); }
 
-// The first j from `from` up to `limit` where byte j no longer equals the
-// one before it, from the equal-neighbour bitmap; `limit` when none.
-uint32_t rleRunEnd(const uint64_t* equal, uint32_t from, uint32_t limit)
-{
-    for (uint32_t j = from; j < limit; j += 64) {
-        const uint64_t differ = ~bitsFrom(equal, j);
-        if (differ != 0) return std::min(limit, j + static_cast<uint32_t>(__builtin_ctzll(differ)));
-    }
-    return limit;
-}
-
-// The first j from `from` up to `last` (inclusive, below `count`) that ends
-// three equal bytes in[j - 2] == in[j - 1] == in[j]; `last` + 1 when none.
-// `from` is at least 2.
-uint32_t rleNextTriple(const uint64_t* equal, uint32_t from, uint32_t last, uint32_t count)
-{
-    const uint32_t end = std::min(last + 1, count);
-    for (uint32_t j = from; j < end; j += 64) {
-        const uint64_t triples = bitsFrom(equal, j) & bitsFrom(equal, j - 1);
-        if (triples != 0) return std::min(j + static_cast<uint32_t>(__builtin_ctzll(triples)), last + 1);
-    }
-    return last + 1;
-}
-
 // Marks in `starts` the byte where each packet starts as long as no packet
 // meets a limit of its length. Bytes make runs of equal bytes; a run of
 // three or more is a repeat packet, and so is a pair that starts a packet,
@@ -119,7 +95,8 @@ int32_t GRunLengthStage::getRow(
 
 uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out)
 {
-    markEqualNeighbours(paddedRow);
+    // Rows of long packets are written without the marks.
+    if (m_shortPackets) markEqualNeighbours(paddedRow);
     return encodeMarkedRow(paddedRow, out);
 }
 
@@ -185,7 +162,7 @@ uint32_t GRunLengthStage::packMarked(
         if (in[i + 1] != in[i]) {
             // A literal from i: in[i] != in[i + 1].
             const uint32_t last = i + 128;
-            const uint32_t triple = rleNextTriple(equal, i + 2, last, count);
+            const auto triple = static_cast<uint32_t>(kv::platform::tripleEnd(in, i + 2, last, count));
             const bool found = triple <= last;
             const uint32_t end = found ? triple - 2 : std::min(count, last);
             *o++ = static_cast<uint8_t>(end - i - 1);
@@ -198,7 +175,7 @@ uint32_t GRunLengthStage::packMarked(
             i = end;
             ++packets;
         }
-        const uint32_t end = rleRunEnd(equal, i + 1, std::min(count, i + 128));
+        const auto end = static_cast<uint32_t>(kv::platform::runEnd(in, i + 1, std::min(count, i + 128), in[i]));
         *o++ = static_cast<uint8_t>(1u - (end - i));
         *o++ = in[i];
         return end;

@@ -150,6 +150,65 @@ inline size_t setBitCount(const uint64_t* bits, size_t count)
 #endif
 }
 
+// The first j from `from` below `limit` where bytes[j] differs from
+// `value`; `limit` when none does.
+inline size_t runEnd(const uint8_t* bytes, size_t from, size_t limit, uint8_t value)
+{
+    size_t j = from;
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(static_cast<char>(value));
+    for (; j + 16 <= limit; j += 16) {
+        const auto same = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j)), pattern)));
+        if (same != 0xFFFFu) return j + static_cast<size_t>(__builtin_ctz(~same));
+    }
+    if (j < limit && limit - from >= 16) {
+        // The last sixteen bytes, over some already found equal.
+        const size_t at = limit - 16;
+        const auto same = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), pattern)));
+        return same == 0xFFFFu ? limit : at + static_cast<size_t>(__builtin_ctz(~same));
+    }
+#endif
+    while (j < limit && bytes[j] == value)
+        ++j;
+    return j;
+}
+
+// The first j from `from` (at least 2) up to `last` (inclusive) and below
+// `count` that ends three equal bytes, bytes[j - 2] == bytes[j - 1] ==
+// bytes[j]; `last` + 1 when none does. Reads no byte from `count` on.
+inline size_t tripleEnd(const uint8_t* bytes, size_t from, size_t last, size_t count)
+{
+    size_t j = from;
+#if defined(__SSE2__)
+    const auto triplesAt = [bytes](size_t at) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 1));
+        const __m128i twoBefore = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 2));
+        return static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(now, before), _mm_cmpeq_epi8(before, twoBefore))));
+    };
+    for (; j <= last && j + 16 <= count; j += 16) {
+        if (const uint32_t triples = triplesAt(j); triples != 0) {
+            const size_t found = j + static_cast<size_t>(__builtin_ctz(triples));
+            return found <= last ? found : last + 1;
+        }
+    }
+    if (j <= last && j < count && count - from >= 16) {
+        // The row's last sixteen places, over some already looked at.
+        const size_t at = count - 16;
+        const uint32_t triples = triplesAt(at);
+        if (triples == 0) return last + 1;
+        const size_t found = at + static_cast<size_t>(__builtin_ctz(triples));
+        return found <= last ? found : last + 1;
+    }
+#endif
+    for (; j <= last && j < count; ++j)
+        if (bytes[j] == bytes[j - 1] && bytes[j - 1] == bytes[j - 2]) return j;
+    return last + 1;
+}
+
 // Copies `count` bytes sixteen bytes a store: up to fifteen
 // bytes after `to + count` are written and after `from + count` read, so
 // both must have that room.

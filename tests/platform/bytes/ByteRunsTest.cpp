@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -11,7 +12,9 @@ using kv::platform::bitsFrom;
 using kv::platform::byteBitWords;
 using kv::platform::differingByteBits;
 using kv::platform::equalNeighbourBits;
+using kv::platform::runEnd;
 using kv::platform::setBitCount;
+using kv::platform::tripleEnd;
 
 bool bitOf(const std::vector<uint64_t>& bits, size_t j) { return (bits[j / 64] >> (j % 64) & 1) != 0; }
 
@@ -52,6 +55,39 @@ TEST(ByteRunsTest, BitmapsMarkEveryByteOfARow)
             }
             EXPECT_EQ(setBitCount(equal.data(), length), equalCount);
             EXPECT_EQ(setBitCount(differ.data(), length), differCount);
+        }
+    }
+}
+
+// Every start and limit over rows of few values, against byte-at-a-time
+// loops: the ends of runs and of three equal bytes, never read from the
+// row's end on (the sanitizer build sees a read past it).
+TEST(ByteRunsTest, RunsAndTriplesEndWhereTheBytesSay)
+{
+    std::mt19937 random(3);
+    for (const size_t length : {3u, 16u, 17u, 18u, 40u, 100u}) {
+        for (const bool pairs : {false, true}) {
+            SCOPED_TRACE(testing::Message() << length << (pairs ? " bytes in pairs" : " random bits"));
+            // Pairs of equal bytes never make three.
+            const auto row = std::make_unique<uint8_t[]>(length);
+            for (size_t i = 0; i < length; ++i)
+                row[i] = static_cast<uint8_t>(pairs ? i / 2 % 2 : random() % 2);
+            for (size_t from = 0; from < length; ++from) {
+                for (size_t limit = from; limit <= length; ++limit) {
+                    size_t end = from;
+                    while (end < limit && row[end] == row[from])
+                        ++end;
+                    ASSERT_EQ(runEnd(row.get(), from, limit, row[from]), end) << from << " " << limit;
+                    if (from < 2) continue;
+                    const size_t last = limit;
+                    size_t triple = from;
+                    while (triple <= last && triple < length &&
+                        !(row[triple] == row[triple - 1] && row[triple - 1] == row[triple - 2]))
+                        ++triple;
+                    ASSERT_EQ(tripleEnd(row.get(), from, last, length), triple < length ? triple : last + 1)
+                        << from << " " << last;
+                }
+            }
         }
     }
 }
