@@ -1,33 +1,10 @@
 #include "engine/raster/GAdaptiveCompressionStage.h"
 
+#include "platform/bytes/ByteRuns.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
-
-namespace {
-
-// How many of the first `count` bytes of a and b are equal.
-uint32_t adaptiveEqualBytes(const uint8_t* a, const uint8_t* b, uint32_t count)
-{
-    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
-    uint32_t equal = 0;
-    uint32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        const uint64_t differ = x ^ y;
-        // 1 in each byte that differs, then the sum of those bytes.
-        const uint64_t changed = ((((differ & kLows) + kLows) | differ) >> 7) & 0x0101010101010101ull;
-        equal += 8 - static_cast<uint32_t>((changed * 0x0101010101010101ull) >> 56);
-    }
-    for (; i < count; ++i)
-        equal += a[i] == b[i] ? 1u : 0u;
-    return equal;
-}
-
-}  // namespace
 
 GAdaptiveCompressionStage::GAdaptiveCompressionStage(uint16_t padMultiple, int32_t invert)
     : GRowEncoderStage(padMultiple, invert),
@@ -53,7 +30,8 @@ uint32_t GAdaptiveCompressionStage::bytesPerRow()
 {
     const uint32_t runLength = (m_rawBytes + 126) / 127 + (m_padCount > 0 ? 2 : 0);
     const uint32_t deltaRow = (m_rawBytes + 7) / 8;
-    return m_rawBytes + 6 + std::max(runLength, deltaRow);
+    // An unencoded block holds the padding too.
+    return m_rawBytes + 6 + std::max({runLength, deltaRow, m_padCount});
 }
 
 void GAdaptiveCompressionStage::resetSeedRow()
@@ -72,9 +50,13 @@ int32_t GAdaptiveCompressionStage::getRow(
     const uint32_t c = m_rawBytes;
 
     // s: bytes equal to the seed; r: bytes equal to their left neighbour.
-    const uint32_t s = m_seedValid != 0 ? adaptiveEqualBytes(row, m_seed, c) : 0;
+    // The encoders' marks count them, and encode the row after.
+    m_deltaRow->markChanges(row);
+    m_runLength->markEqualNeighbours(row);
+    const uint32_t s =
+        m_seedValid != 0 ? c - static_cast<uint32_t>(kv::platform::setBitCount(m_deltaRow->changeBits(), c)) : 0;
     m_seedValid = 1;
-    const uint32_t r = c > 1 ? adaptiveEqualBytes(row + 1, row, c - 1) : 0;
+    const uint32_t r = static_cast<uint32_t>(kv::platform::setBitCount(m_runLength->equalNeighbourBits(), c));
 
     // A block's length has 16 bits: a row whose likely-smallest method would
     // not fit goes by the next that does. Only the delta encoder changes the
@@ -87,7 +69,7 @@ int32_t GAdaptiveCompressionStage::getRow(
             std::memcpy(data, row, c + m_padCount);
             return c + m_padCount;
         }
-        return method == 2 ? m_runLength->encodeRow(row, data) : m_deltaRow->encodeRow(row, data);
+        return method == 2 ? m_runLength->encodeMarkedRow(row, data) : m_deltaRow->encodeMarkedRow(row, data);
     };
     std::array<uint8_t, 3> order {3, 2, 0};
     if (r < m_threshold && s < m_threshold)

@@ -28,7 +28,8 @@ public:
         uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     // Fails without a source; prepares the inner encoders on the same source.
     int32_t prepare() override;
-    // c + 6 + the larger of the run-length and delta-row worst cases.
+    // c + 6 + the largest of the padding and the run-length and delta-row
+    // worst cases.
     uint32_t bytesPerRow() override;
 
     // Zeroes the seed; the next row counts no seed matches. Called at the

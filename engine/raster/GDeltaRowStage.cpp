@@ -1,46 +1,19 @@
 #include "engine/raster/GDeltaRowStage.h"
 
+#include "platform/bytes/ByteRuns.h"
+
 #include <algorithm>
 #include <cstring>
 
+using kv::platform::byteBitWords;
+
 namespace {
 
-uint64_t deltaLoad(const uint8_t* p)
-{
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
-
-// The first j from `from` below `count` where row and seed differ; `count`
-// when none does.
-uint32_t deltaNextChange(const uint8_t* row, const uint8_t* seed, uint32_t from, uint32_t count)
-{
-    uint32_t j = from;
-    for (; j + 8 <= count; j += 8) {
-        const uint64_t differ = deltaLoad(row + j) ^ deltaLoad(seed + j);
-        if (differ != 0) return j + static_cast<uint32_t>(__builtin_ctzll(differ)) / 8;
-    }
-    while (j < count && row[j] == seed[j])
-        ++j;
-    return j;
-}
-
-// How many bytes from `from` (a changed one), at most 8, differ from the
-// seed in a row.
-uint32_t deltaChangedRun(const uint8_t* row, const uint8_t* seed, uint32_t from, uint32_t count)
-{
-    if (from + 8 <= count) {
-        const uint64_t differ = deltaLoad(row + from) ^ deltaLoad(seed + from);
-        constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
-        const uint64_t same = ~(((differ & kLows) + kLows) | differ | kLows);
-        return same == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(same)) / 8;
-    }
-    uint32_t j = from;
-    while (j < count && j - from < 8 && row[j] != seed[j])
-        ++j;
-    return j - from;
-}
+// Bytes left in the row from which a command's data goes as one 8-byte
+// store whatever its length: the output then has room for the store (the
+// bound on the output leaves at least count - i - 1 bytes of room at input
+// byte i), and the row the bytes for its read.
+constexpr uint32_t kDeltaWideRoom = 16;
 
 }  // namespace
 
@@ -48,6 +21,7 @@ int32_t GDeltaRowStage::prepare()
 {
     if (!prepareInput(false)) return 0;
     m_seed.reset(new uint8_t[m_rawBytes == 0 ? 1 : m_rawBytes]());
+    m_changes.assign(byteBitWords(m_rawBytes) + 1, 0);
     return GScanLineStage::prepare();
 }
 
@@ -64,39 +38,73 @@ int32_t GDeltaRowStage::getRow(
 
 uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
 {
+    markChanges(row);
+    return encodeMarkedRow(row, out);
+}
+
+void GDeltaRowStage::markChanges(const uint8_t* row)
+{
+    const size_t words = byteBitWords(m_rawBytes);
+    if (m_changes.size() < words + 1) m_changes.assign(words + 1, 0);
+    kv::platform::differingByteBits(row, m_seed.get(), m_rawBytes, m_changes.data());
+    m_changes[words] = 0;
+}
+
+uint32_t GDeltaRowStage::encodeMarkedRow(const uint8_t* row, uint8_t* out)
+{
     uint8_t* o = out;
-    uint8_t* const seed = m_seed.get();
+    const uint64_t* const changes = m_changes.data();
     const uint32_t count = m_rawBytes;
-    uint32_t offset = 0;
-    uint32_t j = 0;
+    const size_t words = byteBitWords(count);
+    // The first and the last byte of each run of changed bytes, a word of
+    // each at a time, taken in step: the n-th first and the n-th last are
+    // one run's.
+    const auto firstsOf = [changes](size_t w) {
+        return changes[w] & ~((changes[w] << 1) | (w == 0 ? 0 : changes[w - 1] >> 63));
+    };
+    const auto lastsOf = [changes](size_t w) { return changes[w] & ~((changes[w] >> 1) | (changes[w + 1] << 63)); };
+    size_t firstWord = 0;
+    size_t lastWord = 0;
+    uint64_t firsts = words == 0 ? 0 : firstsOf(0);
+    uint64_t lasts = words == 0 ? 0 : lastsOf(0);
+    uint32_t done = 0;  // the end of the last command
     for (;;) {
-        const uint32_t changed = deltaNextChange(row, seed, j, count);
-        offset += changed - j;
-        j = changed;
-        if (j == count) break;
-        const uint32_t start = j;
-        const uint32_t k = deltaChangedRun(row, seed, start, count);
-        j = start + k;
-        // Command byte: run length - 1 in the top 3 bits, the offset (or 31
-        // and extension bytes for 31 and more) in the low 5.
-        if (offset < 31) {
-            *o++ = static_cast<uint8_t>(((k - 1) << 5) + offset);
-        } else {
-            *o++ = static_cast<uint8_t>(((k - 1) << 5) | 31);
-            uint32_t rest = offset - 31;
-            for (; rest >= 255; rest -= 255)
-                *o++ = 0xFF;
-            *o++ = static_cast<uint8_t>(rest);
+        while (firsts == 0 && ++firstWord < words)
+            firsts = firstsOf(firstWord);
+        if (firsts == 0) break;
+        while (lasts == 0)
+            lasts = lastsOf(++lastWord);
+        uint32_t start = static_cast<uint32_t>(firstWord * 64) + static_cast<uint32_t>(__builtin_ctzll(firsts));
+        const uint32_t end = static_cast<uint32_t>(lastWord * 64) + static_cast<uint32_t>(__builtin_ctzll(lasts)) + 1;
+        firsts &= firsts - 1;
+        lasts &= lasts - 1;
+        // The run goes in commands of up to 8 bytes, the first with the
+        // count of unchanged bytes before it.
+        uint32_t offset = start - done;
+        for (;;) {
+            const uint32_t k = std::min(end - start, 8u);
+            // Command byte: run length - 1 in the top 3 bits, the offset (or
+            // 31 and extension bytes for 31 and more) in the low 5.
+            if (offset < 31) {
+                *o++ = static_cast<uint8_t>(((k - 1) << 5) + offset);
+            } else {
+                *o++ = static_cast<uint8_t>(((k - 1) << 5) | 31);
+                uint32_t rest = offset - 31;
+                for (; rest >= 255; rest -= 255)
+                    *o++ = 0xFF;
+                *o++ = static_cast<uint8_t>(rest);
+            }
+            if (count - start >= kDeltaWideRoom)
+                std::memcpy(o, row + start, 8);
+            else
+                std::memcpy(o, row + start, k);
+            o += k;
+            start += k;
+            if (start == end) break;
+            offset = 0;
         }
-        if (k == 8) {
-            std::memcpy(o, row + start, 8);
-        } else {
-            for (uint32_t n = 0; n < k; ++n)
-                o[n] = row[start + n];
-        }
-        o += k;
-        offset = 0;
+        done = end;
     }
-    std::memcpy(seed, row, count);
+    std::memcpy(m_seed.get(), row, count);
     return static_cast<uint32_t>(o - out);
 }

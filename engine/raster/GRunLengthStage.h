@@ -2,6 +2,7 @@
 #include "engine/raster/GRowEncoderStage.h"
 
 #include <cstdint>
+#include <vector>
 
 // Encodes each row as PackBits packets (the TIFF run-length compression): a
 // count byte n then n + 1 literal bytes for n 0 to 127, or one byte repeated
@@ -21,10 +22,25 @@ public:
     // output never exceeds count + (count + 126) / 127 + 2.
     static uint32_t packBits(const uint8_t* input, uint32_t count, uint8_t* out);
     // PackBits of a row already inverted and followed by its padding.
-    uint32_t encodeRow(const uint8_t* paddedRow, uint8_t* out) const
-    {
-        return packBits(paddedRow, m_rawBytes + m_padCount, out);
-    }
+    uint32_t encodeRow(const uint8_t* paddedRow, uint8_t* out);
+    // The two halves of encodeRow: marks the bytes of the padded row equal
+    // to the byte before them, then encodes the row marked last.
+    void markEqualNeighbours(const uint8_t* paddedRow);
+    uint32_t encodeMarkedRow(const uint8_t* paddedRow, uint8_t* out);
+    // The marks, a bit a byte (see platform/bytes/ByteRuns.h).
+    const uint64_t* equalNeighbourBits() const { return m_scratch.data(); }
     uint32_t rawBytes() const { return m_rawBytes; }
     uint32_t padCount() const { return m_padCount; }
+
+private:
+    // Marks the equal neighbours in the first words of `scratch`, which
+    // holds 3 x ((count + 63) / 64 + 1) words.
+    static void markEqualNeighbours(const uint8_t* input, uint32_t count, uint64_t* scratch);
+    // PackBits of `count` bytes marked in `scratch`, the way `shortPackets`
+    // says the last row went, which it is set to for this row.
+    static uint32_t packMarked(
+        const uint8_t* input, uint32_t count, uint8_t* out, uint64_t* scratch, bool& shortPackets);
+
+    std::vector<uint64_t> m_scratch;  // the bitmaps of a row, sized by prepare
+    bool m_shortPackets = true;
 };

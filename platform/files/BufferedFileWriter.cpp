@@ -31,9 +31,14 @@ BufferedFileWriter::~BufferedFileWriter()
 int BufferedFileWriter::startWriteback(int fd, off_t at, off_t length)
 {
 #ifdef SYNC_FILE_RANGE_WRITE
-    // Neither waits for the disk nor commits the file system's journal. A
-    // file system or a kernel without it has the data flushed instead.
-    if (::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE) == 0) return 0;
+    // Neither commits the file system's journal. The bytes before the range
+    // were started on their way by an earlier call: the thread waits for
+    // the disk to have them, so that the caller's flush at the end waits
+    // only for the last range, however long the file. A file system or a
+    // kernel without it has the data flushed instead.
+    if ((at == 0 || ::sync_file_range(fd, 0, at, SYNC_FILE_RANGE_WAIT_BEFORE) == 0) &&
+        ::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE) == 0)
+        return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ESPIPE) return -1;
     return ::fdatasync(fd);
 #else

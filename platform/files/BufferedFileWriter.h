@@ -38,7 +38,7 @@ public:
     // own flush after the finish makes the file whole.
     using Flush = int (*)(int fd, off_t at, off_t length);
     // Starts the range on its way to the disk where the system can (Linux),
-    // else flushes the file's data.
+    // once the bytes before it are there, else flushes the file's data.
     static int startWriteback(int fd, off_t at, off_t length);
 
     // Writes into `fd`, which stays the caller's to close after the end.

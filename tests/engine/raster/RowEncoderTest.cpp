@@ -465,6 +465,8 @@ TEST(GAdaptiveCompressionStageTest, ChoosesTheMethodPerRow)
         {"run length includes the padding", {{flat, 1}}, 9, 4, {{2, 0, 4, 0xF8, 0x55, 0xFE, 0x00}}},
         {"a repeated row gets a duplicate block", {{flat, 4}}, 9, 1, {{2, 0, 2, 0xF8, 0x55, 5, 0, 3}}},
         {"first row of two distinct bytes: t, s and r all 0", {{{1, 2}, 1}}, 2, 1, {{3, 0, 3, 0x20, 1, 2}}},
+        {"a short row padded by more than three bytes, repeated, fits the reported size", {{{1, 2, 3, 4}, 2}}, 4, 8,
+            {{0, 0, 8, 1, 2, 3, 4, 0, 0, 0, 0, 5, 0, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,221 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Loops over rows of bytes that the row encoders run for every row: they
+// compare bytes sixteen at a time where the processor has 128-bit registers
+// (one at a time otherwise) and answer a bitmap, one bit a byte, that the
+// encoders then walk a 64-bit word at a time. Bit j of a bitmap is bit
+// j % 64 of word j / 64.
+namespace kv::platform {
+
+// Words of a bitmap of `count` bytes.
+constexpr size_t byteBitWords(size_t count) { return (count + 63) / 64; }
+
+namespace byte_runs {
+
+// A word of bits from the bytes at `at`, 64 of them, each bit from
+// `equal(k)` for byte k (a 16-bit mask of sixteen bytes a call where there
+// are vector registers).
+template <class Sixteen, class One>
+void fillBits(size_t count, uint64_t* bits, Sixteen sixteen, One one)
+{
+    size_t j = 0;
+#if defined(__SSE2__)
+    for (; j + 64 <= count; j += 64)
+        *bits++ = static_cast<uint64_t>(sixteen(j)) | static_cast<uint64_t>(sixteen(j + 16)) << 16 |
+            static_cast<uint64_t>(sixteen(j + 32)) << 32 | static_cast<uint64_t>(sixteen(j + 48)) << 48;
+#endif
+    if (j == count) return;
+    uint64_t word = 0;
+    unsigned shift = 0;
+#if defined(__SSE2__)
+    for (; j + 16 <= count; j += 16, shift += 16)
+        word |= static_cast<uint64_t>(sixteen(j)) << shift;
+#endif
+    for (; j < count; ++j, ++shift)
+        word |= static_cast<uint64_t>(one(j) ? 1 : 0) << shift;
+    *bits = word;
+}
+
+}  // namespace byte_runs
+
+// Bit j set when bytes[j] equals bytes[j - 1], for j from 1 below `count`;
+// bit 0 and the bits from `count` up to the end of the last word are 0.
+// Writes byteBitWords(count) words.
+inline void equalNeighbourBits(const uint8_t* bytes, size_t count, uint64_t* bits)
+{
+    if (count == 0) return;
+#if defined(__SSE2__)
+    const auto sixteen = [bytes](size_t at) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        // The first byte has no neighbour: its lane meets a shifted-in zero
+        // and its bit is cleared after.
+        const __m128i before =
+            at == 0 ? _mm_slli_si128(now, 1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 1));
+        const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, before)));
+        return at == 0 ? mask & 0xFFFEu : mask;
+    };
+#else
+    const auto sixteen = [](size_t) { return 0u; };
+#endif
+    byte_runs::fillBits(count, bits, sixteen, [bytes](size_t at) { return at != 0 && bytes[at] == bytes[at - 1]; });
+}
+
+// Bit j set when a[j] differs from b[j], for j below `count`; the bits from
+// `count` up to the end of the last word are 0. Writes byteBitWords(count)
+// words.
+inline void differingByteBits(const uint8_t* a, const uint8_t* b, size_t count, uint64_t* bits)
+{
+    if (count == 0) return;
+#if defined(__SSE2__)
+    const auto sixteen = [a, b](size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    };
+#else
+    const auto sixteen = [](size_t) { return 0u; };
+#endif
+    byte_runs::fillBits(count, bits, sixteen, [a, b](size_t at) { return a[at] != b[at]; });
+}
+
+// The bits of a bitmap from bit `from` on, as the low bits of a word; the
+// word after the one `from` falls in is read, so a bitmap read this way keeps
+// a word of zeros after its last.
+inline uint64_t bitsFrom(const uint64_t* bits, size_t from)
+{
+    const size_t word = from / 64;
+    const unsigned shift = from % 64;
+    return shift == 0 ? bits[word] : (bits[word] >> shift) | (bits[word + 1] << (64 - shift));
+}
+
+namespace byte_runs {
+
+// The set bits of a word, counted in its bytes and summed by a multiply.
+inline uint64_t setBits(uint64_t word)
+{
+    word -= (word >> 1) & 0x5555555555555555ull;
+    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (word * 0x0101010101010101ull) >> 56;
+}
+
+template <class Count>
+size_t setBitCountWith(const uint64_t* bits, size_t count, Count setBitsOf)
+{
+    uint64_t set = 0;
+    const size_t whole = count / 64;
+    for (size_t w = 0; w < whole; ++w)
+        set += setBitsOf(bits[w]);
+    if (count % 64 != 0) set += setBitsOf(bits[whole] & ((uint64_t {1} << (count % 64)) - 1));
+    return static_cast<size_t>(set);
+}
+
+#if defined(__x86_64__) && !defined(__POPCNT__) && defined(__GNUC__)
+// The build targets every 64-bit x86 processor, some without the
+// population-count instruction, where the compiler's builtin is a library
+// call: the instruction is used where the processor has it.
+__attribute__((target("popcnt"))) inline size_t setBitCountByInstruction(const uint64_t* bits, size_t count)
+{
+    return setBitCountWith(
+        bits, count, [](uint64_t word) { return static_cast<uint64_t>(__builtin_popcountll(word)); });
+}
+
+inline bool hasPopulationCount()
+{
+    static const bool has = __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
+
+}  // namespace byte_runs
+
+// How many of the bitmap's first `count` bits are set.
+inline size_t setBitCount(const uint64_t* bits, size_t count)
+{
+#if defined(__POPCNT__)
+    return byte_runs::setBitCountWith(
+        bits, count, [](uint64_t word) { return static_cast<uint64_t>(__builtin_popcountll(word)); });
+#else
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (byte_runs::hasPopulationCount()) return byte_runs::setBitCountByInstruction(bits, count);
+#endif
+    return byte_runs::setBitCountWith(bits, count, byte_runs::setBits);
+#endif
+}
+
+// The first j from `from` below `limit` where bytes[j] differs from
+// `value`; `limit` when none does.
+inline size_t runEnd(const uint8_t* bytes, size_t from, size_t limit, uint8_t value)
+{
+    size_t j = from;
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(static_cast<char>(value));
+    for (; j + 16 <= limit; j += 16) {
+        const auto same = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j)), pattern)));
+        if (same != 0xFFFFu) return j + static_cast<size_t>(__builtin_ctz(~same));
+    }
+    if (j < limit && limit - from >= 16) {
+        // The last sixteen bytes, over some already found equal.
+        const size_t at = limit - 16;
+        const auto same = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), pattern)));
+        return same == 0xFFFFu ? limit : at + static_cast<size_t>(__builtin_ctz(~same));
+    }
+#endif
+    while (j < limit && bytes[j] == value)
+        ++j;
+    return j;
+}
+
+// The first j from `from` (at least 2) up to `last` (inclusive) and below
+// `count` that ends three equal bytes, bytes[j - 2] == bytes[j - 1] ==
+// bytes[j]; `last` + 1 when none does. Reads no byte from `count` on.
+inline size_t tripleEnd(const uint8_t* bytes, size_t from, size_t last, size_t count)
+{
+    size_t j = from;
+#if defined(__SSE2__)
+    const auto triplesAt = [bytes](size_t at) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 1));
+        const __m128i twoBefore = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 2));
+        return static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(now, before), _mm_cmpeq_epi8(before, twoBefore))));
+    };
+    for (; j <= last && j + 16 <= count; j += 16) {
+        if (const uint32_t triples = triplesAt(j); triples != 0) {
+            const size_t found = j + static_cast<size_t>(__builtin_ctz(triples));
+            return found <= last ? found : last + 1;
+        }
+    }
+    if (j <= last && j < count && count - from >= 16) {
+        // The row's last sixteen places, over some already looked at.
+        const size_t at = count - 16;
+        const uint32_t triples = triplesAt(at);
+        if (triples == 0) return last + 1;
+        const size_t found = at + static_cast<size_t>(__builtin_ctz(triples));
+        return found <= last ? found : last + 1;
+    }
+#endif
+    for (; j <= last && j < count; ++j)
+        if (bytes[j] == bytes[j - 1] && bytes[j - 1] == bytes[j - 2]) return j;
+    return last + 1;
+}
+
+// Copies `count` bytes sixteen bytes a store: up to fifteen
+// bytes after `to + count` are written and after `from + count` read, so
+// both must have that room.
+inline void copyInSixteens(uint8_t* to, const uint8_t* from, size_t count)
+{
+    for (size_t k = 0; k < count; k += 16)
+        std::memcpy(to + k, from + k, 16);
+}
+
+}  // namespace kv::platform

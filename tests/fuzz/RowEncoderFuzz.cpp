@@ -1,0 +1,274 @@
+#include "tests/fuzz/RowEncoderFuzz.h"
+
+#include "engine/raster/GAdaptiveCompressionStage.h"
+#include "engine/raster/GDeltaRowStage.h"
+#include "engine/raster/GRunLengthStage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kMaxRows = 64;
+
+// Hands out the rows, each with its repeat count.
+class RowFuzzSource : public GScanLineStage {
+public:
+    RowFuzzSource(const std::vector<Bytes>& rows, uint32_t rowBytes, uint8_t bits, bool repeats)
+        : m_rows(rows), m_rowBytes(rowBytes), m_bits(bits), m_repeats(repeats)
+    { }
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override
+    {
+        rowNumber = static_cast<int16_t>(m_next);
+        repeatCount = 1;
+        rowsCovered = 1;
+        length = 0;
+        if (m_next >= m_rows.size()) return 0;
+        repeatCount = repeatOf(m_next);
+        std::memcpy(buffer, m_rows[m_next++].data(), m_rowBytes);
+        length = m_rowBytes;
+        return 0;
+    }
+    uint32_t bytesPerRow() override { return m_rowBytes; }
+    void bounds(GRect& out) override
+    {
+        out = GRect(0, 0, static_cast<int16_t>(m_rowBytes * 8 / m_bits), static_cast<int16_t>(m_rows.size()));
+    }
+    uint8_t bitsPerPixel() override { return m_bits; }
+    uint8_t repeatOf(size_t row) const { return static_cast<uint8_t>(m_repeats ? row % 3 + 1 : 1); }
+
+private:
+    const std::vector<Bytes>& m_rows;
+    uint32_t m_rowBytes;
+    uint8_t m_bits;
+    bool m_repeats;
+    size_t m_next = 0;
+};
+
+void rowCheck(bool holds)
+{
+    if (!holds) std::abort();
+}
+
+// PackBits as its byte-at-a-time state machine writes it.
+Bytes rowPlainPackBits(const Bytes& in)
+{
+    Bytes out;
+    size_t count = 0;  // the open packet's count byte
+    int state = 0;
+    uint8_t x = 0;
+    for (const uint8_t b : in) {
+        switch (state) {
+        case 0:  // a packet starts
+            count = out.size();
+            out.push_back(0);
+            out.push_back(b);
+            x = b;
+            state = 1;
+            break;
+        case 1:  // one byte
+            if (b == x) {
+                out[count] = 0xFF;
+                state = 4;
+            } else {
+                out[count] = 1;
+                out.push_back(b);
+                x = b;
+                state = 2;
+            }
+            break;
+        case 2:  // a literal
+            ++out[count];
+            out.push_back(b);
+            if (b == x)
+                state = 3;
+            else if (out[count] == 127)
+                state = 0;
+            x = b;
+            break;
+        case 3:  // a literal ending in a pair
+            if (b == x) {
+                out[count] = static_cast<uint8_t>(out[count] - 2);
+                count = out.size() - 2;
+                out[count] = 0xFE;
+                state = 4;
+            } else if (out[count] == 127) {
+                count = out.size();
+                out.push_back(0);
+                out.push_back(b);
+                x = b;
+                state = 1;
+            } else if (out[count] == 126) {
+                out[count] = 127;
+                out.push_back(b);
+                state = 0;
+            } else {
+                ++out[count];
+                out.push_back(b);
+                x = b;
+                state = 2;
+            }
+            break;
+        default:  // a repeat
+            if (b == x) {
+                if (--out[count] == 0x81) state = 0;
+            } else {
+                count = out.size();
+                out.push_back(0);
+                out.push_back(b);
+                x = b;
+                state = 1;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+// Delta-row commands as a byte-at-a-time loop writes them.
+Bytes rowPlainDelta(const Bytes& row, const Bytes& seed)
+{
+    Bytes out;
+    size_t offset = 0;
+    for (size_t j = 0; j < row.size();) {
+        if (row[j] == seed[j]) {
+            ++offset;
+            ++j;
+            continue;
+        }
+        size_t k = 0;
+        while (j + k < row.size() && k < 8 && row[j + k] != seed[j + k])
+            ++k;
+        if (offset < 31) {
+            out.push_back(static_cast<uint8_t>(((k - 1) << 5) + offset));
+        } else {
+            out.push_back(static_cast<uint8_t>(((k - 1) << 5) | 31));
+            size_t rest = offset - 31;
+            for (; rest >= 255; rest -= 255)
+                out.push_back(0xFF);
+            out.push_back(static_cast<uint8_t>(rest));
+        }
+        out.insert(out.end(), row.begin() + static_cast<long>(j), row.begin() + static_cast<long>(j + k));
+        j += k;
+        offset = 0;
+    }
+    return out;
+}
+
+// Each row through the stage into a buffer of exactly the size it reports;
+// `expect` checks the bytes of row n.
+template <class Stage, class Expect>
+void rowEncodeAll(Stage& stage, RowFuzzSource& source, size_t rows, Expect expect)
+{
+    stage.setSource(&source);
+    rowCheck(stage.prepare() == 1);
+    const uint32_t room = stage.bytesPerRow();
+    for (size_t n = 0; n < rows; ++n) {
+        const auto buffer = std::make_unique<uint8_t[]>(room);
+        int16_t number = 0;
+        uint32_t length = 0;
+        uint8_t repeat = 0;
+        uint8_t covered = 0;
+        rowCheck(stage.getRow(buffer.get(), number, length, repeat, covered) == 0);
+        rowCheck(length <= room);
+        expect(n, Bytes(buffer.get(), buffer.get() + length), repeat, covered);
+    }
+}
+
+}  // namespace
+
+namespace kv::fuzz {
+
+void fuzzRowEncoders(const uint8_t* data, size_t size)
+{
+    if (size < 3) return;
+    static const uint16_t kPads[] = {1, 2, 4, 8};
+    const uint16_t pad = kPads[data[0] & 3];
+    const bool invert = (data[0] & 4) != 0;
+    const uint8_t bits = (data[0] & 8) != 0 ? 1 : 8;
+    const bool repeats = (data[0] & 16) != 0;
+    const uint32_t rowBytes = ((static_cast<uint32_t>(data[1]) << 8 | data[2]) % 2048) + 1;
+
+    Bytes stream;
+    const size_t most = kMaxRows * rowBytes;
+    for (size_t i = 3; i < size && stream.size() < most;) {
+        const uint8_t piece = data[i++];
+        if (piece < 0x80) {
+            const size_t taken = std::min<size_t>(piece + 1u, size - i);
+            stream.insert(stream.end(), data + i, data + i + taken);
+            i += taken;
+        } else if (i < size) {
+            stream.insert(stream.end(), piece - 0x7Fu, data[i++]);
+        }
+    }
+    std::vector<Bytes> rows;
+    for (size_t at = 0; at < stream.size() && rows.size() < kMaxRows; at += rowBytes) {
+        Bytes row(rowBytes, 0);
+        std::memcpy(row.data(), stream.data() + at, std::min<size_t>(rowBytes, stream.size() - at));
+        rows.push_back(row);
+    }
+    // The rows as the printer gets them: inverted when flagged, then padded.
+    std::vector<Bytes> sent = rows;
+    for (auto& row : sent) {
+        if (invert)
+            for (auto& b : row)
+                b = static_cast<uint8_t>(~b);
+    }
+    const auto padded = [&](size_t n) {
+        Bytes row = sent[n];
+        row.resize((rowBytes + pad - 1) / pad * pad, 0);
+        return row;
+    };
+    RowFuzzSource source(rows, rowBytes, bits, repeats);
+
+    GRunLengthStage runLength(pad, invert ? 1 : 0);
+    rowEncodeAll(runLength, source, rows.size(), [&](size_t n, const Bytes& out, uint8_t repeat, uint8_t) {
+        rowCheck(out == rowPlainPackBits(padded(n)));
+        rowCheck(repeat == source.repeatOf(n));
+    });
+
+    RowFuzzSource deltaSource(rows, rowBytes, bits, repeats);
+    GDeltaRowStage delta(pad, invert ? 1 : 0);
+    Bytes seed(rowBytes, 0);
+    rowEncodeAll(delta, deltaSource, rows.size(), [&](size_t n, const Bytes& out, uint8_t, uint8_t) {
+        rowCheck(out == rowPlainDelta(sent[n], seed));
+        seed = sent[n];
+    });
+
+    // Whichever method the adaptive encoder picks for a row, its block holds
+    // that method's plain encoding, against the seed the printer holds.
+    RowFuzzSource adaptiveSource(rows, rowBytes, bits, repeats);
+    GAdaptiveCompressionStage adaptive(pad, invert ? 1 : 0);
+    seed.assign(rowBytes, 0);
+    rowEncodeAll(adaptive, adaptiveSource, rows.size(), [&](size_t n, const Bytes& out, uint8_t, uint8_t covered) {
+        rowCheck(out.size() >= 3);
+        const size_t length = static_cast<size_t>(out[1]) << 8 | out[2];
+        rowCheck(out.size() >= 3 + length);
+        const Bytes block(out.begin() + 3, out.begin() + 3 + static_cast<long>(length));
+        switch (out[0]) {
+        case 0:
+            rowCheck(block == padded(n));
+            break;
+        case 2:
+            rowCheck(block == rowPlainPackBits(padded(n)));
+            break;
+        case 3:
+            rowCheck(block == rowPlainDelta(sent[n], seed));
+            break;
+        default:
+            rowCheck(false);
+        }
+        seed = sent[n];
+        const uint8_t repeat = source.repeatOf(n);
+        const Bytes duplicate = repeat > 1 ? Bytes {5, 0, static_cast<uint8_t>(repeat - 1)} : Bytes {};
+        rowCheck(Bytes(out.begin() + 3 + static_cast<long>(length), out.end()) == duplicate);
+        rowCheck(covered == repeat);
+    });
+}
+
+}  // namespace kv::fuzz

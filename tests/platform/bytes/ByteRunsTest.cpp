@@ -1,0 +1,112 @@
+#include "platform/bytes/ByteRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using kv::platform::bitsFrom;
+using kv::platform::byteBitWords;
+using kv::platform::differingByteBits;
+using kv::platform::equalNeighbourBits;
+using kv::platform::runEnd;
+using kv::platform::setBitCount;
+using kv::platform::tripleEnd;
+
+bool bitOf(const std::vector<uint64_t>& bits, size_t j) { return (bits[j / 64] >> (j % 64) & 1) != 0; }
+
+// Lengths around the rounds' edges (sixteen bytes with vector registers, 64
+// to a word), each over bytes of few values so that equal neighbours and
+// equal bytes are common, one place changed after another; every bit is
+// checked against a byte-at-a-time comparison, and the bits after the last
+// byte stay 0.
+TEST(ByteRunsTest, BitmapsMarkEveryByteOfARow)
+{
+    std::mt19937 random(64);
+    for (const size_t length : {1u, 2u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 80u, 127u, 128u, 129u, 200u}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> a(length);
+        std::vector<uint8_t> b(length);
+        for (size_t i = 0; i < length; ++i) {
+            a[i] = static_cast<uint8_t>(random() % 3);
+            b[i] = static_cast<uint8_t>(random() % 3);
+        }
+        for (size_t changed = 0; changed <= length; ++changed) {
+            if (changed < length) a[changed] = static_cast<uint8_t>(a[changed] + 1);
+            // A word of 1s after the bitmap: what is written stops at its end.
+            std::vector<uint64_t> equal(byteBitWords(length) + 1, ~uint64_t {0});
+            std::vector<uint64_t> differ(byteBitWords(length) + 1, ~uint64_t {0});
+            equalNeighbourBits(a.data(), length, equal.data());
+            differingByteBits(a.data(), b.data(), length, differ.data());
+            ASSERT_EQ(equal.back(), ~uint64_t {0});
+            ASSERT_EQ(differ.back(), ~uint64_t {0});
+            size_t equalCount = 0;
+            size_t differCount = 0;
+            for (size_t j = 0; j < byteBitWords(length) * 64; ++j) {
+                const bool equalHere = j > 0 && j < length && a[j] == a[j - 1];
+                const bool differHere = j < length && a[j] != b[j];
+                ASSERT_EQ(bitOf(equal, j), equalHere) << "equal bit " << j;
+                ASSERT_EQ(bitOf(differ, j), differHere) << "differing bit " << j;
+                equalCount += equalHere ? 1 : 0;
+                differCount += differHere ? 1 : 0;
+            }
+            EXPECT_EQ(setBitCount(equal.data(), length), equalCount);
+            EXPECT_EQ(setBitCount(differ.data(), length), differCount);
+        }
+    }
+}
+
+// Every start and limit over rows of few values, against byte-at-a-time
+// loops: the ends of runs and of three equal bytes, never read from the
+// row's end on (the sanitizer build sees a read past it).
+TEST(ByteRunsTest, RunsAndTriplesEndWhereTheBytesSay)
+{
+    std::mt19937 random(3);
+    for (const size_t length : {3u, 16u, 17u, 18u, 40u, 100u}) {
+        for (const bool pairs : {false, true}) {
+            SCOPED_TRACE(testing::Message() << length << (pairs ? " bytes in pairs" : " random bits"));
+            // Pairs of equal bytes never make three.
+            const auto row = std::make_unique<uint8_t[]>(length);
+            for (size_t i = 0; i < length; ++i)
+                row[i] = static_cast<uint8_t>(pairs ? i / 2 % 2 : random() % 2);
+            for (size_t from = 0; from < length; ++from) {
+                for (size_t limit = from; limit <= length; ++limit) {
+                    size_t end = from;
+                    while (end < limit && row[end] == row[from])
+                        ++end;
+                    ASSERT_EQ(runEnd(row.get(), from, limit, row[from]), end) << from << " " << limit;
+                    if (from < 2) continue;
+                    const size_t last = limit;
+                    size_t triple = from;
+                    while (triple <= last && triple < length &&
+                        !(row[triple] == row[triple - 1] && row[triple - 1] == row[triple - 2]))
+                        ++triple;
+                    ASSERT_EQ(tripleEnd(row.get(), from, last, length), triple < length ? triple : last + 1)
+                        << from << " " << last;
+                }
+            }
+        }
+    }
+}
+
+TEST(ByteRunsTest, CountsAndReadsBitsAcrossWords)
+{
+    const std::vector<uint64_t> bits {0x8000000000000001ull, 0xFFull, 0};
+    const struct {
+        size_t from;
+        uint64_t expected;
+    } reads[] = {{0, 0x8000000000000001ull}, {63, 0x1FFull}, {64, 0xFFull}, {1, 0xC000000000000000ull}};
+    for (const auto& read : reads)
+        EXPECT_EQ(bitsFrom(bits.data(), read.from), read.expected) << read.from;
+    const struct {
+        size_t count;
+        size_t set;
+    } counts[] = {{0, 0}, {1, 1}, {63, 1}, {64, 2}, {65, 3}, {72, 10}, {128, 10}};
+    for (const auto& count : counts)
+        EXPECT_EQ(setBitCount(bits.data(), count.count), count.set) << count.count;
+}
+
+}  // namespace
