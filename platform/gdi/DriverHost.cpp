@@ -1,6 +1,7 @@
 #include "platform/gdi/DriverHost.h"
 
 #include "platform/files/PrintableName.h"
+#include "platform/files/ReadScope.h"
 #include "platform/gdi/Halftone.h"
 #include "platform/printerdata/DriverDataFile.h"
 #include "platform/spooler/Winspool.h"
@@ -244,6 +245,9 @@ template <class R, class F>
 R DeviceContext::guarded(const char* name, R failure, F call)
 {
     m_threw = false;
+    // An entry is one operation: the spooler state and printer data it reads
+    // again are the bytes it read first, unless it wrote them.
+    kv::platform::ReadScope scope;
     try {
         if (!m_timing) return call();
         const auto start = std::chrono::steady_clock::now();
@@ -323,6 +327,7 @@ bool DeviceContext::enableSurface()
 
 bool DeviceContext::enable(const std::vector<uint8_t>& devmode)
 {
+    kv::platform::ReadScope scope;  // the spooler reads of one engine call
     std::lock_guard lock(m_mutex);
     if (m_state != State::eNew) return fail("enable: the device context is already enabled");
     std::u16string name = m_printerName;
@@ -351,6 +356,7 @@ bool DeviceContext::enable(const std::vector<uint8_t>& devmode)
 
 bool DeviceContext::startDoc(const std::u16string& name)
 {
+    kv::platform::ReadScope scope;  // the spooler reads of one engine call
     std::lock_guard lock(m_mutex);
     const bool inOrder = m_state == State::eEnabled;
     if (!inOrder && !m_forwardAll) return fail("startdoc: not enabled, or already in a document");
@@ -451,6 +457,7 @@ bool DeviceContext::sendPage()
 
 bool DeviceContext::endDoc(bool abort)
 {
+    kv::platform::ReadScope scope;  // the spooler reads of one engine call
     std::lock_guard lock(m_mutex);
     if (m_state == State::eInPage && abort) m_state = State::eInDocument;
     const bool inOrder = m_state == State::eInDocument;
@@ -559,6 +566,7 @@ void DeviceContext::timeEntries(bool on)
 
 void DeviceContext::disable()
 {
+    kv::platform::ReadScope scope;  // the spooler reads of one engine call
     std::lock_guard lock(m_mutex);
     disableAll();
 }
