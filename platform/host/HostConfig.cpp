@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
 
 namespace kv::platform {
 
@@ -125,8 +127,22 @@ std::string HostConfig::computerName()
 
 std::string HostConfig::userName()
 {
-    std::string fallback = "user";
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) fallback = pw->pw_name;
+    // The account's name looked up once for each user ID the process runs
+    // as: each spooled job names its user, and the look-up reads the
+    // account files.
+    static std::mutex mutex;
+    static std::optional<std::pair<uid_t, std::string>> known;
+    const uid_t uid = getuid();
+    std::string fallback;
+    {
+        std::lock_guard guard(mutex);
+        if (!known || known->first != uid) {
+            std::string name = "user";
+            if (const passwd* pw = getpwuid(uid); pw && pw->pw_name) name = pw->pw_name;
+            known.emplace(uid, std::move(name));
+        }
+        fallback = known->second;
+    }
     return valueOr("USERNAME", fallback);
 }
 
