@@ -767,9 +767,24 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
     // A run-length source is drawn at its depth first and then encoded.
     const bool runLength = call.sourceFormat == BMF_4RLE || call.sourceFormat == BMF_8RLE;
     const ULONG drawnFormat = !runLength ? call.sourceFormat : call.sourceFormat == BMF_4RLE ? BMF_4BPP : BMF_8BPP;
-    HSURF handle = EngCreateBitmap(call.sourceSize, 0, drawnFormat, BMF_TOPDOWN, nullptr);
+    std::shared_ptr<std::vector<uint8_t>> keptRows;
+    LONG keptDelta = 0;
+    if (!runLength)
+        for (const KeptSource& kept : m_keptSources)
+            if (kept.format == drawnFormat && kept.size.cx == call.sourceSize.cx &&
+                kept.size.cy == call.sourceSize.cy && kept.palette == call.sourcePalette &&
+                kept.pixels == call.sourcePixels) {
+                keptRows = kept.rows;
+                keptDelta = kept.delta;
+                break;
+            }
+    HSURF handle =
+        EngCreateBitmap(call.sourceSize, keptDelta, drawnFormat, BMF_TOPDOWN, keptRows ? keptRows->data() : nullptr);
     SURFOBJ* source = handle ? EngLockSurface(handle) : nullptr;
-    if (!source) return nullptr;
+    if (!source) {
+        if (handle) EngDeleteSurface(handle);
+        return nullptr;
+    }
     // An indexed source of its own colours: the pixels take the nearest of
     // them, and the translation is made from them.
     HPALETTE ownPalette = nullptr;
@@ -783,6 +798,14 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
         }
         m_arena.onEnd([ownPalette] { EngDeletePalette(ownPalette); });
         engineObject<Surface>(source)->palette = ownPalette;
+    }
+    // A picture drawn before is its kept rows.
+    if (keptRows) {
+        m_arena.onEnd([source, handle, keptRows] {
+            EngUnlockSurface(source);
+            EngDeleteSurface(handle);
+        });
+        return source;
     }
     // Direct formats keep the colour as the pixel; indexed ones take the
     // nearest entry, looked up once a colour.
@@ -821,6 +844,13 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
             else
                 setPixel(source, x, y, lastPixel);
         }
+    }
+    if (!runLength) {
+        constexpr size_t kKeptSources = 8;
+        if (m_keptSources.size() == kKeptSources) m_keptSources.erase(m_keptSources.begin());
+        const auto* bits = static_cast<const uint8_t*>(source->pvBits);
+        m_keptSources.push_back({drawnFormat, call.sourceSize, call.sourcePixels, call.sourcePalette, source->lDelta,
+            std::make_shared<std::vector<uint8_t>>(bits, bits + source->cjBits)});
     }
     // The run-length data lives as long as the bitmap made over it.
     std::shared_ptr<std::vector<uint8_t>> data;
