@@ -13,6 +13,7 @@ struct ScopeState {
     int depth = 0;
     std::vector<std::pair<std::filesystem::path, InputBytes>> files;
     std::vector<std::filesystem::path> directories;
+    std::vector<std::filesystem::path> made;
 };
 
 thread_local ScopeState t_scope;
@@ -23,7 +24,10 @@ ReadScope::ReadScope() { ++t_scope.depth; }
 
 ReadScope::~ReadScope()
 {
-    if (--t_scope.depth == 0) forget();
+    if (--t_scope.depth == 0) {
+        forget();
+        t_scope.made.clear();
+    }
 }
 
 bool ReadScope::active() { return t_scope.depth > 0; }
@@ -76,6 +80,19 @@ void ReadScope::forget()
 {
     t_scope.files.clear();
     t_scope.directories.clear();
+}
+
+bool ReadScope::directoryKnown(const std::filesystem::path& directory)
+{
+    if (!active()) return false;
+    for (const auto& name : t_scope.made)
+        if (name == directory) return true;
+    return false;
+}
+
+void ReadScope::directoryMade(const std::filesystem::path& directory)
+{
+    if (active() && !directoryKnown(directory)) t_scope.made.push_back(directory);
 }
 
 }  // namespace kv::platform

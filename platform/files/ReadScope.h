@@ -11,7 +11,9 @@ namespace kv::platform {
 // found them, and sweepStaleTemporaries looks at a directory once. A write
 // through replaceFile on the thread forgets what the scope read, so the
 // operation sees its own changes; another thread's or process's change is
-// seen by the next scope. Scopes nest: the outermost one's end forgets all.
+// seen by the next scope. The directories the scope found or made are taken
+// as there for the rest of it. Scopes nest: the outermost one's end forgets
+// all.
 class ReadScope {
 public:
     ReadScope();
@@ -35,6 +37,10 @@ public:
     static bool firstLookAt(const std::filesystem::path& directory);
     // Forgets every read and look of this thread's scope.
     static void forget();
+    // Whether a directory was found or made in this thread's scope (a write
+    // does not forget it); `made` tells the scope it is there.
+    static bool directoryKnown(const std::filesystem::path& directory);
+    static void directoryMade(const std::filesystem::path& directory);
 };
 
 }  // namespace kv::platform

@@ -2,6 +2,7 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ExclusiveFile.h"
+#include "platform/files/ReadScope.h"
 #include "platform/host/StateRoot.h"
 
 #include <algorithm>
@@ -79,10 +80,16 @@ std::filesystem::path directory(const std::string& name, const std::filesystem::
     std::string v = HostConfig::value(name);
     std::filesystem::path dir = v.empty() ? fallback : std::filesystem::path(v);
     std::error_code ignored;
-    if (privateToUser)
-        createPrivateDirectory(dir);
-    else
+    // Asked for on every spooler call that names a job's file.
+    if (ReadScope::directoryKnown(dir)) return dir;
+    bool there = false;
+    if (privateToUser) {
+        there = createPrivateDirectory(dir);
+    } else {
         std::filesystem::create_directories(dir, ignored);
+        there = std::filesystem::is_directory(dir, ignored);
+    }
+    if (there) ReadScope::directoryMade(dir);
     return dir;
 }
 

@@ -76,6 +76,24 @@ TEST(ReadScopeTest, ADirectoryIsSweptOnceAScope)
     EXPECT_FALSE(fs::exists(planted));
 }
 
+// A state directory found in a scope is taken as there until the scope
+// ends; the next scope makes it again.
+TEST(ReadScopeTest, ADirectoryFoundInAScopeIsNotLookedForAgainInIt)
+{
+    kv::test::TempStateRoot root;
+    const fs::path dir = kv::platform::statePath("scoped/file").parent_path();
+    ASSERT_TRUE(fs::is_directory(dir));
+    {
+        ReadScope scope;
+        EXPECT_EQ(kv::platform::statePath("scoped/file"), dir / "file");
+        fs::remove(dir);
+        EXPECT_EQ(kv::platform::statePath("scoped/file"), dir / "file");
+        EXPECT_FALSE(fs::exists(dir));
+    }
+    EXPECT_EQ(kv::platform::statePath("scoped/file"), dir / "file");
+    EXPECT_TRUE(fs::is_directory(dir));
+}
+
 // The spooler's state read in a scope is the state its first read found; a
 // change the scope makes is seen at once.
 TEST(ReadScopeTest, TheSpoolerStateInAScopeIsItsFirstReadOrItsOwnChange)
