@@ -2,6 +2,7 @@
 
 #include "platform/files/ExclusiveFile.h"
 #include "platform/files/InputFile.h"
+#include "platform/files/ReadScope.h"
 #include "platform/files/WriteAll.h"
 #include "platform/host/ProcessMailbox.h"
 
@@ -103,6 +104,8 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, size
 
 bool replaceFile(const std::filesystem::path& file, std::string_view content)
 {
+    // The operation reads what it writes from here on.
+    ReadScope::forget();
     struct stat existing { };
     // The mode of the file replaced, never that of what a link names.
     const bool kept = ::lstat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
@@ -137,7 +140,12 @@ pid_t processOfNameTail(std::string_view tail)
     return ec == std::errc() && end == tail.data() + dot && pid > 0 ? pid : 0;
 }
 
-void sweepStaleTemporaries(const std::filesystem::path& directory) { sweepTemporariesIn(directory, {}); }
+void sweepStaleTemporaries(const std::filesystem::path& directory)
+{
+    // A write in the scope forgets the look, so its own temporaries are
+    // looked for again.
+    if (ReadScope::firstLookAt(directory)) sweepTemporariesIn(directory, {});
+}
 
 void sweepStaleTemporariesOf(const std::filesystem::path& file)
 {

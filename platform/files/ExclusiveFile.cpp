@@ -1,6 +1,7 @@
 #include "platform/files/ExclusiveFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,22 @@ namespace kv::platform {
 namespace {
 
 constexpr int kRandomAttempts = 16;
+
+// Name tails for this thread: a generator seeded from the system's source
+// once for each process the thread is in (a forked child seeds its own), so
+// that each file made does not open the source again.
+uint32_t randomTail()
+{
+    thread_local pid_t seededIn = 0;
+    thread_local std::mt19937 generator;
+    if (const pid_t pid = ::getpid(); pid != seededIn) {
+        std::random_device source;
+        std::seed_seq seed {source(), source(), static_cast<unsigned>(pid)};
+        generator.seed(seed);
+        seededIn = pid;
+    }
+    return static_cast<uint32_t>(generator());
+}
 
 }  // namespace
 
@@ -40,11 +57,10 @@ std::optional<ExclusiveFile> createExclusiveFile(
 
 std::optional<ExclusiveFile> createExclusiveFile(const std::filesystem::path& stem, unsigned mode)
 {
-    std::random_device random;
     return createExclusiveFile(
         [&](int) {
             char tail[16];
-            std::snprintf(tail, sizeof tail, ".%08x", static_cast<unsigned>(random()));
+            std::snprintf(tail, sizeof tail, ".%08x", static_cast<unsigned>(randomTail()));
             std::filesystem::path name = stem;
             name += tail;
             return std::optional(name);

@@ -1,6 +1,7 @@
 #include "platform/gdi/DriverHost.h"
 
 #include "platform/files/PrintableName.h"
+#include "platform/files/ReadScope.h"
 #include "platform/gdi/Halftone.h"
 #include "platform/printerdata/DriverDataFile.h"
 #include "platform/spooler/Winspool.h"
@@ -245,6 +246,9 @@ template <class R, class F>
 R DeviceContext::guarded(const char* name, R failure, F call)
 {
     m_threw = false;
+    // An entry is one operation: the spooler state and printer data it reads
+    // again are the bytes it read first, unless it wrote them.
+    kv::platform::ReadScope scope;
     try {
         if (!m_timing) return call();
         const auto start = std::chrono::steady_clock::now();
@@ -324,6 +328,7 @@ bool DeviceContext::enableSurface()
 
 bool DeviceContext::enable(const std::vector<uint8_t>& devmode)
 {
+    kv::platform::ReadScope scope;  // the spooler reads of one engine call
     std::lock_guard lock(m_mutex);
     if (m_state != State::eNew) return fail("enable: the device context is already enabled");
     std::u16string name = m_printerName;
@@ -352,6 +357,7 @@ bool DeviceContext::enable(const std::vector<uint8_t>& devmode)
 
 bool DeviceContext::startDoc(const std::u16string& name)
 {
+    kv::platform::ReadScope scope;  // the spooler reads of one engine call
     std::lock_guard lock(m_mutex);
     const bool inOrder = m_state == State::eEnabled;
     if (!inOrder && !m_forwardAll) return fail("startdoc: not enabled, or already in a document");
@@ -454,6 +460,7 @@ bool DeviceContext::sendPage()
 
 bool DeviceContext::endDoc(bool abort)
 {
+    kv::platform::ReadScope scope;  // the spooler reads of one engine call
     std::lock_guard lock(m_mutex);
     if (m_state == State::eInPage && abort) m_state = State::eInDocument;
     const bool inOrder = m_state == State::eInDocument;
@@ -562,6 +569,7 @@ void DeviceContext::timeEntries(bool on)
 
 void DeviceContext::disable()
 {
+    kv::platform::ReadScope scope;  // the spooler reads of one engine call
     std::lock_guard lock(m_mutex);
     disableAll();
 }
@@ -772,9 +780,24 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
     // A run-length source is drawn at its depth first and then encoded.
     const bool runLength = call.sourceFormat == BMF_4RLE || call.sourceFormat == BMF_8RLE;
     const ULONG drawnFormat = !runLength ? call.sourceFormat : call.sourceFormat == BMF_4RLE ? BMF_4BPP : BMF_8BPP;
-    HSURF handle = EngCreateBitmap(call.sourceSize, 0, drawnFormat, BMF_TOPDOWN, nullptr);
+    std::shared_ptr<std::vector<uint8_t>> keptRows;
+    LONG keptDelta = 0;
+    if (!runLength)
+        for (const KeptSource& kept : m_keptSources)
+            if (kept.format == drawnFormat && kept.size.cx == call.sourceSize.cx &&
+                kept.size.cy == call.sourceSize.cy && kept.palette == call.sourcePalette &&
+                kept.pixels == call.sourcePixels) {
+                keptRows = kept.rows;
+                keptDelta = kept.delta;
+                break;
+            }
+    HSURF handle =
+        EngCreateBitmap(call.sourceSize, keptDelta, drawnFormat, BMF_TOPDOWN, keptRows ? keptRows->data() : nullptr);
     SURFOBJ* source = handle ? EngLockSurface(handle) : nullptr;
-    if (!source) return nullptr;
+    if (!source) {
+        if (handle) EngDeleteSurface(handle);
+        return nullptr;
+    }
     // An indexed source of its own colours: the pixels take the nearest of
     // them, and the translation is made from them.
     HPALETTE ownPalette = nullptr;
@@ -788,6 +811,14 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
         }
         m_arena.onEnd([ownPalette] { EngDeletePalette(ownPalette); });
         engineObject<Surface>(source)->palette = ownPalette;
+    }
+    // A picture drawn before is its kept rows.
+    if (keptRows) {
+        m_arena.onEnd([source, handle, keptRows] {
+            EngUnlockSurface(source);
+            EngDeleteSurface(handle);
+        });
+        return source;
     }
     // Direct formats keep the colour as the pixel; indexed ones take the
     // nearest entry, looked up once a colour.
@@ -826,6 +857,13 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
             else
                 setPixel(source, x, y, lastPixel);
         }
+    }
+    if (!runLength) {
+        constexpr size_t kKeptSources = 8;
+        if (m_keptSources.size() == kKeptSources) m_keptSources.erase(m_keptSources.begin());
+        const auto* bits = static_cast<const uint8_t*>(source->pvBits);
+        m_keptSources.push_back({drawnFormat, call.sourceSize, call.sourcePixels, call.sourcePalette, source->lDelta,
+            std::make_shared<std::vector<uint8_t>>(bits, bits + source->cjBits)});
     }
     // The run-length data lives as long as the bitmap made over it.
     std::shared_ptr<std::vector<uint8_t>> data;

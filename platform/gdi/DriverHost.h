@@ -289,6 +289,19 @@ private:
     bool m_timing = false;
     bool m_threw = false;                                // the last guarded entry threw
     std::map<std::string_view, EntryTime> m_entryTimes;  // keyed by the entries' literal names
+    // The rows of the last source bitmaps drawn, by the call's pixels, format
+    // and palette: a program draws the same picture again and again, and a
+    // call of one gets a bitmap of its own over the kept rows instead of
+    // drawing them anew. The oldest goes first.
+    struct KeptSource {
+        ULONG format;
+        SIZEL size;
+        std::vector<ULONG> pixels;
+        std::vector<ULONG> palette;
+        LONG delta;
+        std::shared_ptr<std::vector<uint8_t>> rows;
+    };
+    std::vector<KeptSource> m_keptSources;
 };
 
 }  // namespace kv::gdi

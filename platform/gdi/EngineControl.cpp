@@ -5,6 +5,7 @@
 #include "platform/gdi/EngineObjects.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -15,9 +16,11 @@ namespace {
 
 struct ControlState {
     std::mutex mutex;
-    std::array<uint32_t, size_t(AllocKind::eCount)> counts {};
-    std::array<uint32_t, size_t(AllocKind::eCount)> failAt {};
-    std::array<uint32_t, size_t(AllocKind::eCount)> failCount {};
+    // Counted and checked at every allocation without the mutex; the
+    // mutex orders the changes of the planted failures.
+    std::array<std::atomic<uint32_t>, size_t(AllocKind::eCount)> counts {};
+    std::array<std::atomic<uint32_t>, size_t(AllocKind::eCount)> failAt {};
+    std::array<std::atomic<uint32_t>, size_t(AllocKind::eCount)> failCount {};
     ULONG engineVersion = ENGINE_VERSION_NT5;
     ULONG enableRecordSize = sizeof(DRVENABLEDATA);
     std::string throwIn;
@@ -50,9 +53,11 @@ void EngineControl::reset()
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
-        s.counts = {};
-        s.failAt = {};
-        s.failCount = {};
+        for (size_t kind = 0; kind < s.counts.size(); ++kind) {
+            s.counts[kind] = 0;
+            s.failAt[kind] = 0;
+            s.failCount[kind] = 0;
+        }
         s.engineVersion = ENGINE_VERSION_NT5;
         s.enableRecordSize = sizeof(DRVENABLEDATA);
         s.throwIn.clear();
@@ -82,17 +87,15 @@ void EngineControl::failAllocation(AllocKind kind, uint32_t nth, uint32_t count)
 uint32_t EngineControl::allocations(AllocKind kind)
 {
     auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.counts[size_t(kind)];
+    return s.counts[size_t(kind)].load();
 }
 
 bool allocationAllowed(AllocKind kind)
 {
     auto& s = state();
-    std::lock_guard lock(s.mutex);
-    const uint32_t n = ++s.counts[size_t(kind)];
-    const uint32_t from = s.failAt[size_t(kind)];
-    return from == 0 || n < from || n - from >= s.failCount[size_t(kind)];
+    const uint32_t n = s.counts[size_t(kind)].fetch_add(1) + 1;
+    const uint32_t from = s.failAt[size_t(kind)].load();
+    return from == 0 || n < from || n - from >= s.failCount[size_t(kind)].load();
 }
 
 void EngineControl::setLocalTime(const std::optional<ENG_TIME_FIELDS>& time) { setLocalTimeOverride(time); }

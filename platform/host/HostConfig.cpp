@@ -2,6 +2,7 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ExclusiveFile.h"
+#include "platform/files/ReadScope.h"
 #include "platform/host/StateRoot.h"
 
 #include <algorithm>
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
 
 namespace kv::platform {
 
@@ -77,10 +80,16 @@ std::filesystem::path directory(const std::string& name, const std::filesystem::
     std::string v = HostConfig::value(name);
     std::filesystem::path dir = v.empty() ? fallback : std::filesystem::path(v);
     std::error_code ignored;
-    if (privateToUser)
-        createPrivateDirectory(dir);
-    else
+    // Asked for on every spooler call that names a job's file.
+    if (ReadScope::directoryKnown(dir)) return dir;
+    bool there = false;
+    if (privateToUser) {
+        there = createPrivateDirectory(dir);
+    } else {
         std::filesystem::create_directories(dir, ignored);
+        there = std::filesystem::is_directory(dir, ignored);
+    }
+    if (there) ReadScope::directoryMade(dir);
     return dir;
 }
 
@@ -125,8 +134,22 @@ std::string HostConfig::computerName()
 
 std::string HostConfig::userName()
 {
-    std::string fallback = "user";
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) fallback = pw->pw_name;
+    // The account's name looked up once for each user ID the process runs
+    // as: each spooled job names its user, and the look-up reads the
+    // account files.
+    static std::mutex mutex;
+    static std::optional<std::pair<uid_t, std::string>> known;
+    const uid_t uid = getuid();
+    std::string fallback;
+    {
+        std::lock_guard guard(mutex);
+        if (!known || known->first != uid) {
+            std::string name = "user";
+            if (const passwd* pw = getpwuid(uid); pw && pw->pw_name) name = pw->pw_name;
+            known.emplace(uid, std::move(name));
+        }
+        fallback = known->second;
+    }
     return valueOr("USERNAME", fallback);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/host/StateRoot.h"
 
 #include "platform/files/ExclusiveFile.h"
+#include "platform/files/ReadScope.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -28,9 +29,13 @@ std::filesystem::path stateRoot()
 std::filesystem::path statePath(const std::filesystem::path& relative)
 {
     std::filesystem::path full = stateRoot() / relative;
-    if (!createPrivateDirectory(full.parent_path()))
+    const std::filesystem::path parent = full.parent_path();
+    // Asked for on every read of a state file: once an operation is enough.
+    if (ReadScope::directoryKnown(parent)) return full;
+    if (!createPrivateDirectory(parent))
         throw std::filesystem::filesystem_error(
-            "cannot make the state directory", full.parent_path(), std::make_error_code(std::errc::not_a_directory));
+            "cannot make the state directory", parent, std::make_error_code(std::errc::not_a_directory));
+    ReadScope::directoryMade(parent);
     return full;
 }
 

@@ -3,6 +3,8 @@
 #include "platform/bytes/ByteReader.h"
 #include "platform/bytes/ByteWriter.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/InputFile.h"
+#include "platform/files/ReadScope.h"
 #include "platform/text/TextConversion.h"
 
 #include <algorithm>
@@ -186,21 +188,22 @@ DecodedTrees& decodedTrees()
 LONG HiveFile::read(const std::function<LONG(const RegistryNode&)>& use) const
 {
     sweepStaleTemporaries(m_file.parent_path());
-    bool missing = false;
-    std::optional<std::string> content = readWholeFile(m_file, 2 * m_maxFileBytes, &missing);
+    // An operation's reads after its first take the bytes it read then.
+    InputBytes content = ReadScope::readScoped(m_file, 2 * m_maxFileBytes);
     if (!content) {
-        if (!missing) return ERROR_BADDB;
+        if (content.fault != InputFault::eMissing) return ERROR_BADDB;
         RegistryNode root;
         if (m_initial) m_initial(root);
         return use(root);
     }
-    std::shared_ptr<const RegistryNode> tree = decodedTrees().find(m_file, *content);
+    std::shared_ptr<const RegistryNode> tree = decodedTrees().find(m_file, content.bytes);
     if (!tree) {
         auto decoded = std::make_shared<RegistryNode>();
-        const LONG status = decode({reinterpret_cast<const uint8_t*>(content->data()), content->size()}, *decoded);
+        const LONG status =
+            decode({reinterpret_cast<const uint8_t*>(content.bytes.data()), content.bytes.size()}, *decoded);
         if (status != ERROR_SUCCESS) return status;
         tree = decoded;
-        decodedTrees().keep(m_file, std::move(*content), tree);
+        decodedTrees().keep(m_file, std::move(content.bytes), tree);
     }
     return use(*tree);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/files/InputFile.h"
+#include "platform/files/ReadScope.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "platform/spooler/SpoolerFaults.h"
@@ -352,13 +353,11 @@ ParsedState& parsedState()
     return *parsed;
 }
 
-// The stored state, or the fresh machine's when nothing is stored yet. A
-// damaged file (or one that cannot be read) reads as the fresh machine but
-// answers false, so that no change is written over it.
-bool readUnlocked(SpoolerState& state)
+// The state a read of its file gives, or the fresh machine's when nothing is
+// stored yet. A damaged file (or one that cannot be read) reads as the fresh
+// machine but answers false, so that no change is written over it.
+bool stateFrom(const InputBytes& stored, SpoolerState& state)
 {
-    sweepStaleTemporaries(stateFile().parent_path());
-    const InputBytes stored = readInputFile(stateFile(), kMaxStateBytes);
     if (stored.fault == InputFault::eMissing) {
         state = defaultState();
         return true;
@@ -370,6 +369,16 @@ bool readUnlocked(SpoolerState& state)
     }
     state = defaultState();
     return false;
+}
+
+// The stored state, read now under the caller's lock.
+bool readUnlocked(SpoolerState& state, InputBytes* read = nullptr)
+{
+    sweepStaleTemporaries(stateFile().parent_path());
+    InputBytes stored = readInputFile(stateFile(), kMaxStateBytes);
+    const bool whole = stateFrom(stored, state);
+    if (read) *read = std::move(stored);
+    return whole;
 }
 
 bool writeUnlocked(const SpoolerState& state) { return replaceFile(stateFile(), serialiseState(state)); }
@@ -456,9 +465,17 @@ const std::vector<FormRecord>& builtinForms()
 
 SpoolerState loadState(bool* damaged)
 {
-    StateLock lock(false);
     SpoolerState state;
-    const bool whole = readUnlocked(state);
+    InputBytes stored;
+    bool whole = false;
+    // An operation's reads after its first take the state it read then.
+    if (ReadScope::find(stateFile(), stored)) {
+        whole = stateFrom(stored, state);
+    } else {
+        StateLock lock(false);
+        whole = readUnlocked(state, &stored);
+        ReadScope::keep(stateFile(), stored);
+    }
     if (damaged) *damaged = !whole;
     return state;
 }
@@ -498,6 +515,7 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change)
 
 void resetState()
 {
+    ReadScope::forget();
     StateLock lock(true);
     std::error_code ec;
     std::filesystem::remove(stateFile(), ec);

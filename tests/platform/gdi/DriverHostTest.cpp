@@ -152,6 +152,50 @@ TEST_F(DriverHostTest, BandedPagesReplayTheirDrawingPerBandAndMatchAnUnbandedPag
     EXPECT_EQ(rgb[(size_t(5) * 40 + 17) * 3], 0xFF) << "between the clip rectangles the page stays white";
 }
 
+// A picture drawn again is the picture, and a copy with one pixel changed
+// is drawn as changed, at each depth and with a palette of its own: the
+// engine may keep the rows it made of a source, never the wrong ones.
+TEST_F(DriverHostTest, APictureDrawnAgainOrChangedIsDrawnAsItIs)
+{
+    for (ULONG format : {ULONG(BMF_24BPP), ULONG(BMF_8BPP), ULONG(BMF_1BPP)}) {
+        SCOPED_TRACE(format);
+        auto driver = loadDriver();
+        DeviceContext dc(*driver, kTestPrinter);
+        ASSERT_TRUE(dc.enable(devmode(40, 30)));
+        ASSERT_TRUE(dc.startDoc(u"pictures"));
+        ASSERT_TRUE(dc.startPage());
+        DrawCall picture;
+        picture.kind = DrawCall::Kind::eBitBlt;
+        picture.sourceFormat = format;
+        picture.sourceSize = {4, 4};
+        picture.sourcePixels.assign(16, 0x000000);
+        if (format == BMF_8BPP) picture.sourcePalette = {0x000000, 0x0000FF, 0xFFFFFF};
+        for (LONG x : {2L, 12L, 22L}) {
+            picture.rect = {x, 2, x + 4, 6};
+            EXPECT_TRUE(dc.draw(picture));
+        }
+        picture.sourcePixels[0] = format == BMF_8BPP ? 0x0000FF : 0xFFFFFF;
+        picture.rect = {32, 2, 36, 6};
+        EXPECT_TRUE(dc.draw(picture));
+        ASSERT_TRUE(dc.sendPage());
+        ASSERT_TRUE(dc.endDoc());
+        const DWORD job = dc.jobId();
+        dc.disable();
+        const auto rgb = pageRgb(spooled(job), 0, 40, 30);
+        ASSERT_FALSE(rgb.empty());
+        const auto at = [&](LONG x, LONG y) {
+            const size_t i = (size_t(y) * 40 + size_t(x)) * 3;
+            return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+        };
+        for (LONG x : {2L, 12L, 22L}) {
+            EXPECT_EQ(at(x, 2), 0x000000u) << x;
+            EXPECT_EQ(at(x + 3, 5), 0x000000u) << x;
+        }
+        EXPECT_EQ(at(32, 2), format == BMF_8BPP ? 0xFF0000u : 0xFFFFFFu) << "the changed pixel, red in the palette";
+        EXPECT_EQ(at(33, 2), 0x000000u);
+    }
+}
+
 // While timing is on, the time inside each entry is added up by its name,
 // one call for each time the engine called it; on again starts afresh.
 TEST_F(DriverHostTest, EntryTimesAddUpEachEntrysCallsWhileOn)

@@ -1,0 +1,98 @@
+#include "platform/files/ReadScope.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kv::platform {
+
+namespace {
+
+// A scope reads a handful of files and directories: a list is enough.
+struct ScopeState {
+    int depth = 0;
+    std::vector<std::pair<std::filesystem::path, InputBytes>> files;
+    std::vector<std::filesystem::path> directories;
+    std::vector<std::filesystem::path> made;
+};
+
+thread_local ScopeState t_scope;
+
+}  // namespace
+
+ReadScope::ReadScope() { ++t_scope.depth; }
+
+ReadScope::~ReadScope()
+{
+    if (--t_scope.depth == 0) {
+        forget();
+        t_scope.made.clear();
+    }
+}
+
+bool ReadScope::active() { return t_scope.depth > 0; }
+
+bool ReadScope::find(const std::filesystem::path& file, InputBytes& bytes)
+{
+    if (!active()) return false;
+    for (const auto& [name, kept] : t_scope.files)
+        if (name == file) {
+            bytes = kept;
+            return true;
+        }
+    return false;
+}
+
+void ReadScope::keep(const std::filesystem::path& file, const InputBytes& bytes)
+{
+    if (!active()) return;
+    for (auto& [name, kept] : t_scope.files)
+        if (name == file) {
+            kept = bytes;
+            return;
+        }
+    t_scope.files.emplace_back(file, bytes);
+}
+
+InputBytes ReadScope::readScoped(const std::filesystem::path& file, size_t maxBytes)
+{
+    InputBytes bytes;
+    // A kept read of a smaller limit that refused the file as too large
+    // says nothing of a larger limit.
+    if (find(file, bytes) && (bytes.fault != InputFault::eTooLarge || bytes.limit >= maxBytes) &&
+        bytes.bytes.size() <= maxBytes)
+        return bytes;
+    bytes = readInputFile(file, maxBytes);
+    keep(file, bytes);
+    return bytes;
+}
+
+bool ReadScope::firstLookAt(const std::filesystem::path& directory)
+{
+    if (!active()) return true;
+    for (const auto& name : t_scope.directories)
+        if (name == directory) return false;
+    t_scope.directories.push_back(directory);
+    return true;
+}
+
+void ReadScope::forget()
+{
+    t_scope.files.clear();
+    t_scope.directories.clear();
+}
+
+bool ReadScope::directoryKnown(const std::filesystem::path& directory)
+{
+    if (!active()) return false;
+    for (const auto& name : t_scope.made)
+        if (name == directory) return true;
+    return false;
+}
+
+void ReadScope::directoryMade(const std::filesystem::path& directory)
+{
+    if (active() && !directoryKnown(directory)) t_scope.made.push_back(directory);
+}
+
+}  // namespace kv::platform

@@ -1,0 +1,46 @@
+#pragma once
+#include "platform/files/InputFile.h"
+
+#include <filesystem>
+
+namespace kv::platform {
+
+// One operation's view of the small stores it reads many times (the
+// spooler's state, a printer's data): while an object of this class lives on
+// a thread, readScoped answers a file's bytes as the scope's first read of it
+// found them, and sweepStaleTemporaries looks at a directory once. A write
+// through replaceFile on the thread forgets what the scope read, so the
+// operation sees its own changes; another thread's or process's change is
+// seen by the next scope. The directories the scope found or made are taken
+// as there for the rest of it. Scopes nest: the outermost one's end forgets
+// all.
+class ReadScope {
+public:
+    ReadScope();
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+    // Whether a scope lives on this thread.
+    static bool active();
+    // The file's bytes as this thread's scope read them first; read now (and
+    // kept, when a scope lives) otherwise.
+    static InputBytes readScoped(const std::filesystem::path& file, size_t maxBytes);
+    // Whether the file was read in this thread's scope, its bytes put in
+    // `bytes` when it was.
+    static bool find(const std::filesystem::path& file, InputBytes& bytes);
+    // Keeps a file's bytes read outside readScoped (under a lock of its
+    // store's own) for the rest of the scope.
+    static void keep(const std::filesystem::path& file, const InputBytes& bytes);
+    // True the first time a directory is named in this thread's scope, and
+    // always without a scope.
+    static bool firstLookAt(const std::filesystem::path& directory);
+    // Forgets every read and look of this thread's scope.
+    static void forget();
+    // Whether a directory was found or made in this thread's scope (a write
+    // does not forget it); `made` tells the scope it is there.
+    static bool directoryKnown(const std::filesystem::path& directory);
+    static void directoryMade(const std::filesystem::path& directory);
+};
+
+}  // namespace kv::platform
