@@ -144,6 +144,15 @@ TEST_F(SheetControlsTest, EveryDocumentControlChangesTheJobAsItSays)
         {"draft quality", "page 2000\npress 3032\n", "\n249/323 XResolution: 600 -> 300\n", "PJL SET RESOLUTION=300"},
         {"normal quality on plain paper", "page 2000\npress 3036\n", "\n901 PclPrintQuality: 1 -> 0\n",
             "PJL SET RESOLUTION=300"},
+        {"quick set", "page 2000\nchoose 1011 1\n", "\n291 Copies: 1 -> 2\n", "BeginPage Orientation=ubyte(1)"},
+        {"print in grayscale", "page 2000\npress 3034\npress 9015\nok\n", "\n277 GrayscaleOutput: 1 -> 0\n", nullptr,
+            false, nullptr, "",
+            "the document's GrayscaleOutput: the PCL XL generator's grey or RGB colour space for coloured paint; "
+            "these pages paint in black only"},
+        {"alternate text table", "page 2000\npress 3034\npress 3021\nok\n", "\n364/293 AlternateTextTable: 0 -> 1\n",
+            nullptr, false, nullptr, "",
+            "the job group's AlternateTextTable: the job context's text table, which only a printer with text "
+            "tables uses"},
         {"pages per sheet", "page 3000\ntype 3015 4\n", "\n329/266 PagesPerSheet: 1 -> 4\n",
             "SetPageScale PageScale=real32_xy(0.476667,0.476667)"},
         {"page borders", "page 3000\ntype 3015 4\npress 3019\n", "\n329/267 NupOption267: 0 -> 1\n", nullptr, false,
