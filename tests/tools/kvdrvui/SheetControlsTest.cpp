@@ -145,10 +145,8 @@ TEST_F(SheetControlsTest, EveryDocumentControlChangesTheJobAsItSays)
         {"normal quality on plain paper", "page 2000\npress 3036\n", "\n901 PclPrintQuality: 1 -> 0\n",
             "PJL SET RESOLUTION=300"},
         {"quick set", "page 2000\nchoose 1011 1\n", "\n291 Copies: 1 -> 2\n", "BeginPage Orientation=ubyte(1)"},
-        {"print in grayscale", "page 2000\npress 3034\npress 9015\nok\n", "\n277 GrayscaleOutput: 1 -> 0\n", nullptr,
-            false, nullptr, "",
-            "the document's GrayscaleOutput: the PCL XL generator's grey or RGB colour space for coloured paint; "
-            "these pages paint in black only"},
+        {"print in grayscale", "page 2000\npress 3034\npress 9015\nok\n", "\n277 GrayscaleOutput: 1 -> 0\n",
+            "SetColorSpace ColorSpace=ubyte(2)"},
         {"alternate text table", "page 2000\npress 3034\npress 3021\nok\n", "\n364/293 AlternateTextTable: 0 -> 1\n",
             nullptr, false, nullptr, "",
             "the job group's AlternateTextTable: the job context's text table, which only a printer with text "
