@@ -23,7 +23,12 @@ class RWCString;
 //                       MarginAdjustedMedia, SeparateAlternatePages with
 //                       AlternatePaperSource and AlternateMediaTypeName,
 //                       NupSettings (PagesPerSheet and its two options),
-//                       PclPrintQuality, ColorMode, the
+//                       PclPrintQuality, ColorMode, GrayscaleOutput,
+//                       MeasurementUnit (the size texts' unit), the About
+//                       box's ProductFamilyText, ProductModelText and
+//                       ProductDescriptionText, CustomPaperSizes (the users'
+//                       forms, refilled from the machine's forms for a job,
+//                       never carried by a DEVMODE), the
 //                       Resolution composite (XResolution, YResolution,
 //                       ResolutionLookup, BitsPerPixel) and the top-level
 //                       XResolution and YResolution the public fields come
@@ -31,11 +36,13 @@ class RWCString;
 //   DocumentSettings,   the job groups. When a job's settings are made the
 //   PageSettings,       document values are copied into them (resolution,
 //   JobSettings         orientation, paper, duplex, pages per sheet, scale,
-//                       fitting, page order, media pool and margins into
+//                       fitting, page order, media pool, margins and
+//                       grey output into
 //                       DocumentSettings; copies, collation, colour mode,
 //                       source and media type, with those of the pages after
 //                       the first, into JobSettings). JobSettings also holds
-//                       RenderOption585 (text as graphics, in grey) and
+//                       RenderOption585 (text as graphics, in grey),
+//                       AlternateTextTable and
 //                       WatermarkChoice: WatermarkPages (0 every page, 1 the
 //                       first, 2 none), WatermarkKind (drawn only when 0) and
 //                       WatermarkName (a definition's name).
@@ -79,6 +86,11 @@ class RWCString;
 //   ScaleRange           the configuration           (missing)           a missing range clamped the scale to 0
 //   PclPrintQuality,     root; JobSettings           (missing)           re-applying an unset quality changed the
 //   RenderOption585                                                      resolution; the job reads 585 there
+//   AlternateTextTable   JobSettings                 (missing)           the job context reads it there
+//   GrayscaleOutput      root, copied into           (missing)           the generators read the document group;
+//                        DocumentSettings for a job                      each model gives its generator's default
+//   MeasurementUnit,     root                        (missing)           the settings pages read them from the
+//   Product*Text                                                         document view
 namespace SettingsTree {
 
 // The job group (JobSettings) anywhere in the tree; null when absent.

@@ -579,7 +579,7 @@ void GJobContext::distributeCopies(MPersistentObject* jobSettings, MPersistentOb
     const MPersistentObject* copies = SettingEntry(jobSettings, eAttr_Copies);
     putCopyIn(group362, copies);
     const int16_t count = ChosenAttributeNumber(copies).value_or(1);
-    const bool wholeJob = numberIs(group365, eAttr_CollationAvailable, 1) &&
+    const bool wholeJob = SettingsTree::collationAvailable(group365) == int16_t {1} &&
         (numberIs(jobSettings, eAttr_Collate, 1) || numberIs(group365, eAttr_WholeJobCopies, 1));
     SetAttributeNumber(group362, eAttr_JobCopies, wholeJob ? count : 1);
     SetAttributeNumber(group363, eAttr_PageCopies, wholeJob ? 1 : count);

@@ -60,10 +60,12 @@ protected:
 
     std::string driverResources() const { return ResourceLibraryPath(KV_TEST_RESOURCES_PATH); }
 
-    // The model texts of the settings; the components are the model's own
-    // (key 450 of its configuration).
+    // Model texts of the test's own in place of the model's; the components
+    // are the model's own (key 450 of its configuration).
     void modelTexts()
     {
+        for (const int32_t key : {eAttr_ProductFamilyText, eAttr_ProductModelText, eAttr_ProductDescriptionText})
+            delete m_settings->removeByKey(key);
         m_settings->insert(new GDisplayStringAttribute(eAttr_ProductFamilyText, 0, "Quillmark ", ""));
         m_settings->insert(new GDisplayStringAttribute(eAttr_ProductModelText, 0, "Q80", ""));
         m_settings->insert(new GDisplayStringAttribute(eAttr_ProductDescriptionText, 0, "Office printer", ""));

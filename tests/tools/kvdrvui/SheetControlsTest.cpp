@@ -130,6 +130,10 @@ TEST_F(SheetControlsTest, EveryDocumentControlChangesTheJobAsItSays)
         {"paper source", "page 2000\nchoose 2020 3\n", "\n258 PaperSource: 7 -> 2\n", "MediaSource=ubyte(4)"},
         {"media type", "page 2000\nchoose 2018 1\n", "\n261 MediaTypeName: \"Plain\" -> \"PremIJPaper\"\n",
             "MediaType=ubyte_array(11)[80,114,101,109,73,74,80,97,112,101,114]"},
+        {"unit of the size text", "page 2000\nclick 2014 5 5\n", "\n285 MeasurementUnit: 0 -> 2\n", nullptr, false,
+            nullptr, "",
+            "the document's MeasurementUnit: the unit of the sizes the paper and custom size pages show; no job "
+            "reads it"},
         {"media pool", "page 2000\npress 2060\n", "\n711 MediaPoolSelect711: 0 -> 1\n",
             "SetPageOrigin PageOrigin=sint16_xy(100,130)"},
         {"margins adjusted to the medium", "page 2000\npress 2061\n", "\n713 MarginAdjustedMedia: 0 -> 1\n", nullptr},
@@ -140,6 +144,13 @@ TEST_F(SheetControlsTest, EveryDocumentControlChangesTheJobAsItSays)
         {"draft quality", "page 2000\npress 3032\n", "\n249/323 XResolution: 600 -> 300\n", "PJL SET RESOLUTION=300"},
         {"normal quality on plain paper", "page 2000\npress 3036\n", "\n901 PclPrintQuality: 1 -> 0\n",
             "PJL SET RESOLUTION=300"},
+        {"quick set", "page 2000\nchoose 1011 1\n", "\n291 Copies: 1 -> 2\n", "BeginPage Orientation=ubyte(1)"},
+        {"print in grayscale", "page 2000\npress 3034\npress 9015\nok\n", "\n277 GrayscaleOutput: 1 -> 0\n",
+            "SetColorSpace ColorSpace=ubyte(2)"},
+        {"alternate text table", "page 2000\npress 3034\npress 3021\nok\n", "\n364/293 AlternateTextTable: 0 -> 1\n",
+            nullptr, false, nullptr, "",
+            "the job group's AlternateTextTable: the job context's text table, which only a printer with text "
+            "tables uses"},
         {"pages per sheet", "page 3000\ntype 3015 4\n", "\n329/266 PagesPerSheet: 1 -> 4\n",
             "SetPageScale PageScale=real32_xy(0.476667,0.476667)"},
         {"page borders", "page 3000\ntype 3015 4\npress 3019\n", "\n329/267 NupOption267: 0 -> 1\n", nullptr, false,
@@ -267,6 +278,30 @@ TEST_F(SheetControlsTest, CollationAndTheJobHooksCopiesComeFromTheShippedTree)
     std::smatch record;
     ASSERT_TRUE(std::regex_search(job, record, std::regex("ksBeginJobEx\t[^\n]*\t([0-9a-f]{64})\n"))) << job;
     EXPECT_EQ(record[1].str().substr(20, 4), "0300") << record[1].str();
+}
+
+// The About box of each shipped printer names its model on the two lines
+// under the version.
+TEST_F(SheetControlsTest, TheAboutBoxNamesTheModel)
+{
+    const struct {
+        const char* printer;
+        const char* model;
+        const char* line;
+        const char* below;
+    } printers[] = {
+        {"Quill", KV_TEST_MODEL_PATH, "KV Quillmark Q30/Q80", "600 dpi monochrome office printer, PCL XL"},
+        {"Colour", KV_TEST_COLOUR_MODEL_PATH, "KV Quillmark Q80 Colour", "600 dpi colour office printer, PCL XL"},
+        {"PCL", KV_TEST_PCL5C_MODEL_PATH, "KV Quillmark Q80 PCL 5C", "600 dpi monochrome office printer, PCL 5e"},
+        {"PS", KV_TEST_PS_MODEL_PATH, "KV Quillmark Q80 PS", "600 dpi monochrome office printer, PostScript"},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.line);
+        install(p.printer, p.model);
+        const std::string report = sheet(p.printer, "page 2000\npress 11525\nok\n");
+        EXPECT_NE(report.find("Static 11523 \"" + std::string(p.line) + "\""), std::string::npos) << report;
+        EXPECT_NE(report.find("Static 11524 \"" + std::string(p.below) + "\""), std::string::npos) << report;
+    }
 }
 
 // The tabs show their pages' names, and the device page labels its list as
