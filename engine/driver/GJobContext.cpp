@@ -801,7 +801,10 @@ void GJobContext::addPageMedia(MPersistentObject* state, MPersistentObject* jobS
         return;
     }
     media->setKey(eAttr_PageMedia);
-    const bool laterPage = m_pageNumber > 1 && m_uniformPages == 0;
+    // Later pages take the alternate media type only when the job prints
+    // them on their own paper, as their source is chosen.
+    const bool laterPage =
+        m_pageNumber > 1 && numberIs(jobSettings, eAttr_SeparateAlternatePages, 1) && m_uniformPages == 0;
     if (const RWCString* type =
             SettingTextIn(jobSettings, laterPage ? eAttr_AlternateMediaTypeName : eAttr_MediaTypeName))
         media->setThirdName(type->data());

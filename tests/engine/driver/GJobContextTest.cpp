@@ -405,20 +405,24 @@ TEST_F(JobContextTest, PagesTakeTheirSourceMediaTypeAndOrigin)
 {
     addPool();
     MPersistentObject* job = group(eAttr_JobSettings);
-    job->insert(new GValueAttribute(1, eAttr_SeparateAlternatePages));
     job->insert(new GValueAttribute(4, eAttr_AlternatePaperSource));
     job->insert(new GValueAttribute(1, eAttr_PaperSource));
     job->insert(new GStringAttribute("Plain", eAttr_MediaTypeName));
     job->insert(new GStringAttribute("Bond", eAttr_AlternateMediaTypeName));
     group(eAttr_DocumentSettings)->insert(new GValueAttribute(2, eAttr_PaperSize));
 
+    // Later pages take the alternate source and type only when the job puts
+    // them on their own paper.
     const struct {
+        int16_t separate;
         int32_t uniform;
         int16_t secondSource;
         const char* secondType;
-    } cases[] = {{0, 4, "Bond"}, {1, 1, "Plain"}};
+    } cases[] = {{1, 0, 4, "Bond"}, {1, 1, 1, "Plain"}, {0, 0, 1, "Plain"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.uniform);
+        SCOPED_TRACE(testing::Message() << "separate " << c.separate << ", uniform " << c.uniform);
+        delete job->removeByKey(eAttr_SeparateAlternatePages);
+        job->insert(new GValueAttribute(c.separate, eAttr_SeparateAlternatePages));
         m_context.setUniformPages(c.uniform);
         std::unique_ptr<GDocumentStart> start(m_context.newDocumentStart(u"Doc", u"out"));
         ASSERT_NE(start, nullptr);

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -92,6 +96,49 @@ protected:
             &status);
         EXPECT_EQ(status, 0) << out;
         return jobListing(m_root.path() / "rendered.pxl");
+    }
+
+    // The PostScript job kvprint prints from dm.bin, one page.
+    void postScriptJob(const fs::path& job)
+    {
+        int status = 0;
+        const std::string out = runTool(KVPRINT_TOOL_PATH,
+            {"--language", "postscript", "--pages", "1", "--devmode", devMode().string(), "--output", job.string()},
+            &status);
+        ASSERT_EQ(status, 0) << out;
+    }
+
+    // A page Ghostscript renders in grey at 100 dpi (dense enough for a
+    // pattern's dots to land on pixels).
+    struct GreyPage {
+        size_t width = 0, height = 0;
+        std::string pixels;
+        uint8_t at(size_t x, size_t y) const { return static_cast<uint8_t>(pixels[y * width + x]); }
+    };
+    GreyPage renderedPage(const fs::path& job)
+    {
+        const fs::path picture = fs::path(job).replace_extension(".pgm");
+        int status = 0;
+        const std::string out = kv::test::runProgram("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r100 "
+                                                     "-sOutputFile='" +
+                picture.string() + "' '" + job.string() + "' 2>&1",
+            &status);
+        EXPECT_EQ(status, 0) << out;
+        GreyPage page;
+        std::istringstream file(kv::test::fileBytes(picture));
+        std::string magic;
+        int maximum = 0;
+        file >> magic >> std::ws;
+        while (file.peek() == '#')  // Ghostscript names itself in a comment
+            file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        file >> page.width >> page.height >> maximum;
+        file.get();
+        EXPECT_EQ(magic, "P5");
+        EXPECT_EQ(maximum, 255);
+        page.pixels.assign(std::istreambuf_iterator<char>(file), {});
+        EXPECT_EQ(page.pixels.size(), page.width * page.height);
+        page.pixels.resize(page.width * page.height);
+        return page;
     }
 
     kv::test::TempStateRoot m_root;
@@ -219,18 +266,47 @@ TEST_F(SheetControlsTest, TheWatermarkChosenOnTheEffectsPageIsPrinted)
     EXPECT_TRUE(std::regex_search(pageText, std::regex("ENDPAGE 1\n(  [^\n]*\n)*  TextOut [0-9]+,[0-9]+ \"Draft\"")))
         << pageText;
 
+    // On the PostScript printer the watermark is drawn through its transparent
+    // pattern: the job shows the text as glyph outlines filled with the
+    // pattern, which text extraction cannot read, so the page is rendered
+    // with and without the watermark and compared. The watermark adds ink,
+    // in a line of text, over the page's own drawing, and takes none away.
     install("PS", KV_TEST_PS_MODEL_PATH);
+    const fs::path plainJob = m_root.path() / "plain.ps", draftJob = m_root.path() / "draft.ps";
+    (void)sheet("PS", "");
+    postScriptJob(plainJob);
     (void)sheet("PS", "page 6000\nchoose 6011 3\n");
-    const fs::path job = m_root.path() / "draft.ps";
-    int status = 0;
-    const std::string printed = runTool(KVPRINT_TOOL_PATH,
-        {"--language", "postscript", "--pages", "1", "--devmode", devMode().string(), "--output", job.string()},
-        &status);
-    ASSERT_EQ(status, 0) << printed;
-    const std::string text = kv::test::runProgram(
-        "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- '" + job.string() + "' 2>&1", &status);
-    ASSERT_EQ(status, 0) << text;
-    EXPECT_NE(text.find("Draft"), std::string::npos) << text;
+    postScriptJob(draftJob);
+    const std::string shownDraft = "<4472616674>";
+    EXPECT_NE(kv::test::fileBytes(draftJob).find(shownDraft), std::string::npos);
+    EXPECT_EQ(kv::test::fileBytes(plainJob).find(shownDraft), std::string::npos);
+
+    const GreyPage without = renderedPage(plainJob), with = renderedPage(draftJob);
+    ASSERT_EQ(with.width, without.width);
+    ASSERT_EQ(with.pixels.size(), without.pixels.size());
+    size_t inked = 0, lightened = 0;
+    size_t left = with.width, right = 0, top = with.height, bottom = 0;
+    for (size_t y = 0; y < with.height; ++y) {
+        for (size_t x = 0; x < with.width; ++x) {
+            const uint8_t was = without.at(x, y), is = with.at(x, y);
+            if (is > was) ++lightened;
+            if (is >= was) continue;
+            ++inked;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_EQ(lightened, 0u);
+    ASSERT_GT(inked, 500u);
+    // "Draft" at 96 points is over three inches wide and about one high.
+    EXPECT_GT(right - left, 250u);
+    EXPECT_GT(bottom - top, 50u);
+    EXPECT_GT(right - left, 2 * (bottom - top));
+    size_t pageInkUnder = 0;
+    for (size_t y = top; y <= bottom; ++y)
+        for (size_t x = left; x <= right; ++x)
+            if (without.at(x, y) < 128 && with.at(x, y) == without.at(x, y)) ++pageInkUnder;
+    EXPECT_GT(pageInkUnder, 50u);
 }
 
 // Opening a page of the document sheet of each shipped printer and pressing

@@ -1321,9 +1321,12 @@ TEST_F(KvprintTest, ADevModeTurnsEveryPageAndCountsItsCopies)
 }
 
 // The shipped PCL 5C printer keeps value 339 = 0 in its own configuration,
-// and its settings print in colour mode 1: the pages print grey, each page
-// with its palettes (the first defined by "ESC &p 1i6c1S"), without the
-// grey-balance escape.
+// and its settings print in colour mode 1: the pages print grey, without the
+// grey-balance escape. Its job settings name the media type "Plain" for
+// every page, so the first page sends the type with the nine palettes (the
+// first defined by "ESC &p 1i6c1S") and the second, on the same type, uses
+// the palettes the printer keeps: a page defines them anew only when its
+// media type is unnamed or differs from the last page's.
 TEST_F(KvprintTest, APcl5eJobInColourModeOnePrintsGreyAsThePrinterSays)
 {
     const fs::path devmode = work() / "printer.dm", job = work() / "job.pcl";
@@ -1332,7 +1335,12 @@ TEST_F(KvprintTest, APcl5eJobInColourModeOnePrintsGreyAsThePrinterSays)
         runInProcess({"--language", "pcl5e", "--pages", "2", "--devmode", devmode.string(), "--output", job.string()});
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string bytes = kv::test::fileBytes(job);
-    EXPECT_EQ(kv::test::occurrences(bytes, "\x1b&p1i6c1S"), 2u);
+    const size_t firstPageEnd = bytes.find('\f');
+    ASSERT_NE(firstPageEnd, std::string::npos);
+    EXPECT_EQ(kv::test::occurrences(bytes, "\x1b&n6WdPlain"), 1u);
+    EXPECT_LT(bytes.find("\x1b&n6WdPlain"), firstPageEnd);
+    EXPECT_EQ(kv::test::occurrences(bytes, "\x1b&p1i6c1S"), 1u);
+    EXPECT_LT(bytes.find("\x1b&p1i6c1S"), firstPageEnd);
     EXPECT_EQ(bytes.find("\x1b&b1M"), std::string::npos);
 }
 
