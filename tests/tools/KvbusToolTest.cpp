@@ -560,12 +560,15 @@ TEST(KvbusToolTest, TheToolboxOfTheWatchingMachineShowsTheSharedPrintersStatusAn
     TwoMachines machines;
     ASSERT_TRUE(machines.ready());
     const std::filesystem::path logs = machines.root("BETA");
-    BackgroundProgram beta(machines.on("BETA", "watch Quill 90", ""), logs / "beta.log");
+    // Both programs outlive every wait below (30 + 40 + 30 + 30 s), so that on
+    // a loaded host none of them ends for want of the other; they are stopped
+    // once the test is done.
+    BackgroundProgram beta(machines.on("BETA", "watch Quill 180", ""), logs / "beta.log");
     ASSERT_GT(beta.pid(), 0);
     ASSERT_TRUE(machines.betaConnected());
 
     const std::string toolbox = std::string(KVTOOLBOX_PATH) + " --headless --snapshot " + (logs / "pictures").string() +
-        " --for 60 --browser true";
+        " --for 150 --browser true";
     const std::string alphaRoot = machines.root("ALPHA").string();
     BackgroundProgram alpha("KV_HOST_USERNAME=tester KV_HOST_HOSTS=ALPHA=127.0.0.2,BETA=127.0.0.3,GAMMA=127.0.0.4 "
                             "KV_HOST_COMPUTERNAME=ALPHA KV_ROOT=" +

@@ -40,6 +40,9 @@ constexpr uint16_t kRowSupplyChange = 91;
 constexpr uint32_t kEventTypeMask = 0xFFF;
 constexpr uint32_t kMaxDropVolume = 40000;
 constexpr uint32_t kDrainCapacity = 1024;
+// How long one poll goes on draining while traps keep coming: a printer that
+// never stops sending holds its caller no longer.
+constexpr int64_t kTrapPollLimitMs = 10000;
 constexpr char kUnsupported[] = "unsupported";
 
 // The day number the supply dates are compared by.
@@ -589,13 +592,20 @@ int CPMLStatusEngine::DisableTraps()
 int CPMLStatusEngine::PollForTraps()
 {
     if (IsPMLNotifier()) {
-        CBusRequest request(kTrapDrainPayload, sizeof kTrapDrainPayload, kDrainCapacity, Mechanism(),
-            m_parts->codec.get(), m_parts->notifier.get(), eBusRequest_TrapDrain);
-        request.SetOwner(m_parts);
-        if (!request.IsValid() || !Mechanism()->Submit(request) ||
-            request.PayloadLength() != sizeof kTrapDrainPayload ||
-            std::memcmp(request.Payload(), kTrapDrainPayload, sizeof kTrapDrainPayload) != 0)
-            return ePMLResult_Failed;
+        // A drain that spent its whole budget is followed by the next at once,
+        // each queued behind the requests of others: a flood is taken at the
+        // transport's pace, not one budget per tick of the caller, and what
+        // the printer says after it is heard once it is read.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTrapPollLimitMs);
+        do {
+            CBusRequest request(kTrapDrainPayload, sizeof kTrapDrainPayload, kDrainCapacity, Mechanism(),
+                m_parts->codec.get(), m_parts->notifier.get(), eBusRequest_TrapDrain);
+            request.SetOwner(m_parts);
+            if (!request.IsValid() || !Mechanism()->Submit(request) ||
+                request.PayloadLength() != sizeof kTrapDrainPayload ||
+                std::memcmp(request.Payload(), kTrapDrainPayload, sizeof kTrapDrainPayload) != 0)
+                return ePMLResult_Failed;
+        } while (Mechanism()->TrapsLeft() && std::chrono::steady_clock::now() < end);
         return 1;
     }
     uint32_t value = 0;

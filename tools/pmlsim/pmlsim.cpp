@@ -82,16 +82,22 @@ fs::path controlPath(const std::string& device)
 }
 fs::path logPath(const std::string& device) { return kv::platform::statePath("pmlsim/" + device + "/received.log"); }
 
+// The socket is bound under a name of this process and renamed into place
+// once it listens: a client that finds the path can connect. Bound at the
+// path itself, it would be found, and refused, between bind and listen.
 int listenOn(const fs::path& path)
 {
+    const std::string staging = path.string() + "." + std::to_string(::getpid());
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof address.sun_path) return -1;
-    std::strcpy(address.sun_path, path.c_str());
-    ::unlink(path.c_str());
+    if (staging.size() >= sizeof address.sun_path) return -1;
+    std::strcpy(address.sun_path, staging.c_str());
+    ::unlink(staging.c_str());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0 ||
+        ::rename(staging.c_str(), path.c_str()) != 0) {
         if (fd >= 0) ::close(fd);
+        ::unlink(staging.c_str());
         return -1;
     }
     return fd;

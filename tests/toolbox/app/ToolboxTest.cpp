@@ -272,14 +272,32 @@ TEST_F(ToolboxTest, TheStatusLineNeverFallsBackToAStateThatIsOver)
 
 // A poll took at most 256 traps every tick, so that an alert raised after a
 // flood of 80 000 traps reached the page minutes later.
+// A poll used to take a quarter second of traps and leave the rest to the
+// next status pass, half a second later: an alert raised after a flood of
+// 80 000 traps showed some ten seconds late. A poll that spends its budget is
+// followed by the next at once, so the flood is taken in the pass it arrives
+// in (two under the sanitizers, whose drain outlasts a poll's limit) and the
+// alert shows as soon as it is read.
 TEST_F(ToolboxTest, AnAlertAfterAFloodOfTrapsIsShownWhileTheFloodIsTaken)
 {
+    constexpr uint64_t kPassesLimit = 4;
+    constexpr auto kSanitizedDrain = std::chrono::seconds(90);
     StartWithPrinter();
     const std::string ready = modelAnd(ToolboxHarness::ToolboxString(1600));
     ASSERT_TRUE(WaitForStatus(ready));
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t before = StatusPasses();
     ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 0 80000"));
     ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 1"));
-    ASSERT_TRUE(WaitForStatus(modelAnd(ToolboxHarness::ToolboxString(kEventMediaUnavailable))));
+    const std::string alert = modelAnd(ToolboxHarness::ToolboxString(kEventMediaUnavailable));
+    // Waited for longer than the harness's usual limit: the sanitizer build
+    // takes some twenty seconds for the flood alone.
+    while (ToolboxHarness::StatusLine() != alert && std::chrono::steady_clock::now() - start < kSanitizedDrain)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const uint64_t passes = StatusPasses() - before;
+    const auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(ToolboxHarness::StatusLine(), alert) << "after " << taken.count() << " ms";
+    EXPECT_LE(passes, kPassesLimit) << "the alert showed " << taken.count() << " ms after the flood began";
     EXPECT_TRUE(ToolboxHarness::WaitFor([] { return IsWindowVisible(FindWindowA("MS_WINTOPIC_SECONDARY", nullptr)); }));
 }
 

@@ -40,6 +40,10 @@ public:
     // The bidirectional level of the link (eBidi_Level_None .. _Full).
     virtual uint32_t GetState() const { return m_linkState; }
 
+    // True when the last trap drain ended at its time budget while the
+    // printer was still sending: more traps may wait for the next one.
+    virtual bool TrapsLeft() const { return false; }
+
     const char* GetName() const { return m_name; }
 
 protected:

@@ -200,10 +200,15 @@ int CPMLMechanism::PollTraps(CTrapNotifier* notifier)
     // The budget is tested before a message is read, so none read is left
     // unhandled.
     const CBusClock::Duration end = m_clock.Now() + CBusClock::Duration(kTrapPollBudgetMs);
+    bool left = true;
     while (m_clock.Now() < end) {
         ok = ReadMessage(message, false);
-        if (!ok || message.empty()) break;
+        if (!ok || message.empty()) {
+            left = false;
+            break;
+        }
         if (m_codec->IsTrapMessage(message)) AcknowledgeTrap(message, notifier);
     }
+    m_trapsLeft = left;
     return ok;
 }

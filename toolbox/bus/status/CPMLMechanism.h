@@ -3,6 +3,7 @@
 #include "toolbox/bus/queue/CBusClock.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -45,9 +46,10 @@ public:
     [[nodiscard]] bool Execute(CBusRequest& request) override;
 
     // Reads and acknowledges the traps that wait, without waiting for more,
-    // until none waits or kTrapPollBudgetMs has passed; replies that wait are
-    // dropped. The last read's result.
+    // until none waits or kTrapPollBudgetMs has passed (TrapsLeft then tells
+    // so); replies that wait are dropped. The last read's result.
     virtual int PollTraps(CTrapNotifier* notifier);
+    bool TrapsLeft() const override { return m_trapsLeft.load(); }
 
     // Writes one request and reads until its reply, handing traps that arrive
     // first to the notifier. With reply, capacity and valueType given, the
@@ -94,4 +96,5 @@ private:
     CBusClock::Duration m_deadline {};
     std::deque<std::vector<uint8_t>> m_received;  // messages read but not yet taken
     bool m_stale = false;                         // a request failed: drain before the next
+    std::atomic<bool> m_trapsLeft {false};        // set by the worker, read by the drain's submitter
 };

@@ -210,6 +210,7 @@ TEST_F(CPMLMechanismTest, APollTakesTheTrapsThatWaitUntilItsTimeIsSpent)
     for (int i = 0; i < kTraps; ++i)
         printer->Send(PmlTrap(kTray, static_cast<uint8_t>(i)));
     EXPECT_EQ(mechanism->PollTraps(&notifier), 1);
+    EXPECT_FALSE(mechanism->TrapsLeft());
     ASSERT_EQ(notifier.values.size(), static_cast<size_t>(kTraps));
     for (int i = 0; i < kTraps; ++i)
         EXPECT_EQ(notifier.values[i], static_cast<uint32_t>(i % 256));
@@ -237,10 +238,16 @@ TEST_F(CPMLMechanismTest, APollTakesTheTrapsThatWaitUntilItsTimeIsSpent)
         printer->Send(PmlTrap(kTray, static_cast<uint8_t>(i)));
     EXPECT_EQ(mechanism->PollTraps(&slow), 1);
     EXPECT_EQ(slow.traps, static_cast<int>(CPMLMechanism::kTrapPollBudgetMs / 10));
+    // It says that more may wait, so that its caller polls again at once.
+    EXPECT_TRUE(mechanism->TrapsLeft());
     EXPECT_EQ(mechanism->PollTraps(&slow), 1);
     EXPECT_EQ(mechanism->PollTraps(&slow), 1);
     EXPECT_EQ(mechanism->PollTraps(&slow), 1);
     EXPECT_EQ(slow.traps, 100);
+    // The fourth ended at its budget too; the next finds none waiting.
+    EXPECT_TRUE(mechanism->TrapsLeft());
+    EXPECT_EQ(mechanism->PollTraps(&slow), 1);
+    EXPECT_FALSE(mechanism->TrapsLeft());
 }
 
 TEST_F(CPMLMechanismTest, APrinterThatWasRestartedAnswersTheNextRequest)
