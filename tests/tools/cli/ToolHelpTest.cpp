@@ -26,6 +26,7 @@ const Tool kTools[] = {
     {"kvprint", KVPRINT_TOOL},
     {"kvrc", KVRC_TOOL},
     {"kvsetup", KVSETUP_TOOL},
+    {"kvtoolbox", KVTOOLBOX_TOOL},
     {"kvzeldar", KVZELDAR_TOOL},
     {"pcldump", PCLDUMP_TOOL},
     {"psdsc", PSDSC_TOOL},
