@@ -19,6 +19,7 @@ struct Tool {
 
 const Tool kTools[] = {
     {"kvbus", KVBUS_TOOL},
+    {"kvdevmode", KVDEVMODE_TOOL},
     {"kvdrvui", KVDRVUI_TOOL},
     {"kvfonts", KVFONTS_TOOL},
     {"kvmodel", KVMODEL_TOOL},
@@ -29,6 +30,7 @@ const Tool kTools[] = {
     {"kvtoolbox", KVTOOLBOX_TOOL},
     {"kvzeldar", KVZELDAR_TOOL},
     {"pcldump", PCLDUMP_TOOL},
+    {"pmlsim", PMLSIM_TOOL},
     {"psdsc", PSDSC_TOOL},
     {"pxldump", PXLDUMP_TOOL},
 };
