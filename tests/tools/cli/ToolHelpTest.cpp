@@ -27,6 +27,7 @@ const Tool kTools[] = {
     {"kvprint", KVPRINT_TOOL},
     {"kvrc", KVRC_TOOL},
     {"kvsetup", KVSETUP_TOOL},
+    {"kvsheet", KVSHEET_TOOL},
     {"kvtoolbox", KVTOOLBOX_TOOL},
     {"kvzeldar", KVZELDAR_TOOL},
     {"pcldump", PCLDUMP_TOOL},
