@@ -18,6 +18,7 @@ struct Tool {
 };
 
 const Tool kTools[] = {
+    {"gdisim", GDISIM_TOOL},
     {"kvbus", KVBUS_TOOL},
     {"kvdevmode", KVDEVMODE_TOOL},
     {"kvdrvui", KVDRVUI_TOOL},
