@@ -11,6 +11,7 @@
 #include "platform/spooler/SpoolerFaults.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/TextConversion.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/gdisim/GradientSource.h"
 #include "tools/gdisim/PrinterInstall.h"
 #include "tools/gdisim/SettingsDevMode.h"
@@ -955,41 +956,40 @@ void dumpPrinterData(const std::u16string& printer, std::ostream& out)
 
 int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    kv::tools::ToolCommandLine commandLine("gdisim",
+        "loads a printer graphics driver into the simulated graphics engine, replays a script of drawing calls on "
+        "it, one call a line, and writes the spooled bytes of every document",
+        {"gdisim --driver NAME [--output FILE] [--bands DIR] [--devinfo] [--printer-data] [--trace] "
+         "[--remove-native ntdll.dll|ENTRY]... SCRIPT"},
+        {"gdisim --driver KVRNDR --output out/drawn.pxl tools/gdisim/scripts/sample.gdi",
+            "gdisim --driver KVRNDR --trace tools/gdisim/scripts/sample.gdi"},
+        "The script's calls (printer, enable, startdoc, startpage, fill, stroke, text, image, escape...) and the "
+        "lines that set the engine's faults and answers are told in tools/gdisim/GdisimCommand.h; lines starting "
+        "with # are comments. It exits with 1 for a failed script line or an answer other than expected, 2 for a "
+        "driver that cannot be loaded.\n");
+    CLI::App& app = commandLine.app();
     std::string driverName, output, bands, scriptFile;
     std::vector<std::string> removedNative;
     bool trace = false, devinfo = false, printerData = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string& target) {
-            if (i + 1 >= args.size()) return false;
-            target = args[++i];
-            return true;
-        };
-        std::string removed;
-        if (arg == "--driver"              ? !value(driverName)
-                : arg == "--output"        ? !value(output)
-                : arg == "--bands"         ? !value(bands)
-                : arg == "--remove-native" ? !value(removed)
-                                           : false) {
-            err << "gdisim: " << arg << " needs a value\n";
-            return 2;
-        }
-        if (!removed.empty())
-            removedNative.push_back(removed);
-        else if (arg == "--trace")
-            trace = true;
-        else if (arg == "--devinfo")
-            devinfo = true;
-        else if (arg == "--printer-data")
-            printerData = true;
-        else if (arg.rfind("--", 0) != 0)
-            scriptFile = arg;
-    }
-    if (driverName.empty() || scriptFile.empty()) {
-        err << "usage: gdisim --driver NAME [--output FILE] [--bands DIR] [--devinfo] [--printer-data] [--trace] "
-               "[--remove-native ntdll.dll|ENTRY] SCRIPT\n";
-        return 2;
-    }
+    app.add_option("--driver", driverName, "the driver's module name (KVRNDR)")
+        ->type_name("NAME")
+        ->required()
+        ->check(kv::tools::kNotEmpty);
+    app.add_option("--output", output, "the file the spooled bytes of every document go to")->type_name("FILE");
+    app.add_option("--bands", bands,
+           "the folder where the bitmaps the engine painted are written as PNG at every band and page end")
+        ->type_name("DIR");
+    app.add_flag("--devinfo", devinfo,
+        "print every field of the capability records the driver filled, and the device surface's hooks, after "
+        "each enable and reset");
+    app.add_flag("--printer-data", printerData, "print the printer's data values after the script");
+    app.add_flag("--trace", trace,
+        "print the driver's calls, with the module calls, file opens and closes and debug text each made");
+    kv::tools::addRepeatedOption(app, "--remove-native", removedNative,
+        "take the engine's native image (ntdll.dll), or one of its functions, away before the driver loads")
+        ->type_name("NAME");
+    app.add_option("SCRIPT", scriptFile, "the script of drawing calls")->required()->check(kv::tools::kNotEmpty);
+    if (const std::optional<int> status = commandLine.parse(args, out, err)) return *status;
     // The engine's native image, or one of its functions, is taken away before
     // the driver loads.
     for (const std::string& removed : removedNative) {

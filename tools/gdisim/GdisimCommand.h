@@ -107,7 +107,8 @@ namespace kv::gdi {
 
 // Runs gdisim with its command-line arguments (without the program name);
 // answers the exit status: 0, 1 for a failed script line or an answer other
-// than expected, 2 for bad usage or a driver that cannot be loaded.
+// than expected, 2 for a wrong command line (with the usage on `err`) or a
+// driver that cannot be loaded; 0 after --help, which prints on `out`.
 int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kv::gdi

@@ -5,6 +5,7 @@
 #include "driverui/GNTDevMode.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "platform/text/TextConversion.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/kvdevmode/DevModeFileDriver.h"
 #include "tools/kvobj/DumpStream.h"
 #include "tools/kvobj/KvobjCommand.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 using namespace DevModeLayout;
 
@@ -137,24 +139,30 @@ RWWString narrowDriverName(const uint8_t* dm, size_t size)
 
 int runKvdevmode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 1) {
-        err << "usage: kvdevmode FILE\n";
-        return 2;
-    }
-    std::ifstream file(args[0], std::ios::binary);
+    kv::tools::ToolCommandLine commandLine("kvdevmode",
+        "prints a saved DEVMODE (at most 64 KiB): its public fields, its private header and the settings tree it "
+        "carries, then checks it as the driver does",
+        {"kvdevmode FILE"}, {"kvdevmode out/dm.bin"},
+        "The checks tell whether it is a whole DEVMODE of the driver's version and format, whether its settings "
+        "unpack, and the public field check (against a printer without configuration, so checks that need one "
+        "report failure). It exits with 0 when the file was read, 1 when it could not be.\n");
+    std::string path;
+    commandLine.app().add_option("FILE", path, "the saved DEVMODE")->required();
+    if (const std::optional<int> status = commandLine.parse(args, out, err)) return *status;
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
-        err << "kvdevmode: " << args[0] << ": cannot open\n";
+        err << "kvdevmode: " << path << ": cannot open\n";
         return 1;
     }
     std::vector<uint8_t> bytes(kMaxFileBytes + 1);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(file.gcount()));
     if (bytes.size() > kMaxFileBytes) {
-        err << "kvdevmode: " << args[0] << ": larger than a DEVMODE can be\n";
+        err << "kvdevmode: " << path << ": larger than a DEVMODE can be\n";
         return 1;
     }
     if (bytes.size() < kFields + 4) {
-        err << "kvdevmode: " << args[0] << ": " << bytes.size() << " bytes are too short for a DEVMODE\n";
+        err << "kvdevmode: " << path << ": " << bytes.size() << " bytes are too short for a DEVMODE\n";
         return 1;
     }
     // Trust the file, not its size fields: what it claims past its end is

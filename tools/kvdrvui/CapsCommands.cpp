@@ -33,11 +33,6 @@ constexpr int kHelpFiles = 0x5048;
 // Form positions of user and printer forms become media codes from here.
 constexpr uint32_t kFirstFormCode = 0x4000;
 
-const char kCapsUsage[] = "usage: kvdrvui caps PRINTER [INDEX...]";
-const char kFormsUsage[] = "usage: kvdrvui forms PRINTER";
-const char kDevmodeUsage[] =
-    "usage: kvdrvui devmode PRINTER [--in FILE] [--out FILE] [--convert | --default | --fmode N]";
-
 std::string printable(const std::string& text) { return kv::platform::printableName(text); }
 
 std::string narrow(const char16_t* text, size_t chars)
@@ -122,6 +117,10 @@ void decode(int index, const std::vector<uint8_t>& bytes, int32_t count, std::os
     }
 }
 
+}  // namespace
+
+namespace kvdrvui {
+
 std::optional<int> parseIndex(const std::string& text)
 {
     try {
@@ -134,29 +133,13 @@ std::optional<int> parseIndex(const std::string& text)
     }
 }
 
-}  // namespace
-
-namespace kvdrvui {
-
-int runCaps(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runCaps(const std::string& printer, const std::vector<int>& asked, std::ostream& out, std::ostream& err)
 {
-    if (args.size() < 2) {
-        err << kCapsUsage << '\n';
-        return 2;
-    }
-    std::vector<int> indexes;
-    for (size_t i = 2; i < args.size(); ++i) {
-        const auto index = parseIndex(args[i]);
-        if (!index) {
-            err << kCapsUsage << '\n';
-            return 2;
-        }
-        indexes.push_back(*index);
-    }
+    std::vector<int> indexes = asked;
     if (indexes.empty())
         for (const auto& [index, capability] : capabilities())
             indexes.push_back(index);
-    kvdrvui::DriverInterface driver(args[1], err);
+    kvdrvui::DriverInterface driver(printer, err);
     if (!driver.ready()) return 1;
     auto ask = driver.entry<DeviceCapabilitiesProc>("DrvDeviceCapabilities");
     if (ask == nullptr) {
@@ -195,13 +178,9 @@ int runCaps(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 0;
 }
 
-int runForms(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runForms(const std::string& printer, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 2) {
-        err << kFormsUsage << '\n';
-        return 2;
-    }
-    kvdrvui::DriverInterface driver(args[1], err);
+    kvdrvui::DriverInterface driver(printer, err);
     if (!driver.ready()) return 1;
     DWORD needed = 0, count = 0;
     EnumFormsW(driver.printer(), 1, nullptr, 0, &needed, &count);
@@ -245,42 +224,16 @@ int runForms(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 0;
 }
 
-int runDevmode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runDevmode(const std::string& printer, const DevmodeRequest& request, std::ostream& out, std::ostream& err)
 {
-    if (args.size() < 2) {
-        err << kDevmodeUsage << '\n';
-        return 2;
-    }
-    std::optional<fs::path> input, output;
+    const std::optional<fs::path>& input = request.input;
+    const std::optional<fs::path>& output = request.output;
     enum class Call {
         Convert,
         Default,
         Properties
-    } call = Call::Properties;
-    DWORD mode = DM_OUT_BUFFER;
-    for (size_t i = 2; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--in" && i + 1 < args.size()) {
-            input = args[++i];
-        } else if (a == "--out" && i + 1 < args.size()) {
-            output = args[++i];
-        } else if (a == "--convert") {
-            call = Call::Convert;
-        } else if (a == "--default") {
-            call = Call::Default;
-        } else if (a == "--fmode" && i + 1 < args.size()) {
-            const auto value = parseIndex(args[++i]);
-            if (!value) {
-                err << kDevmodeUsage << '\n';
-                return 2;
-            }
-            mode = static_cast<DWORD>(*value);
-            call = Call::Properties;
-        } else {
-            err << kDevmodeUsage << '\n';
-            return 2;
-        }
-    }
+    } call = request.convert ? Call::Convert : request.defaults ? Call::Default : Call::Properties;
+    const DWORD mode = request.mode ? static_cast<DWORD>(*request.mode) : DWORD {DM_OUT_BUFFER};
     std::vector<uint8_t> in;
     if (input) {
         const auto content = kv::platform::readWholeFile(*input, kLargestDevMode);
@@ -292,7 +245,7 @@ int runDevmode(const std::vector<std::string>& args, std::ostream& out, std::ost
         // The DEVMODE says how long it is; the buffer holds at least that much.
         in.resize(std::max(in.size(), kLargestDevMode));
     }
-    kvdrvui::DriverInterface driver(args[1], err);
+    kvdrvui::DriverInterface driver(printer, err);
     if (!driver.ready()) return 1;
     std::vector<uint8_t> result(std::max(DevModeLayout::kTotalSize, in.size()));
     if (!in.empty() && call == Call::Convert) std::copy(in.begin(), in.end(), result.begin());

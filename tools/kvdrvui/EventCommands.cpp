@@ -24,47 +24,14 @@ using JobPropertiesProc = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, D
 using PrinterEventProc = BOOL (*)(LPWSTR, INT, DWORD, LPARAM);
 using QueryPrintProc = BOOL (*)(DEVQUERYPRINT_INFO*);
 
-const char kEventUsage[] = "usage: kvdrvui event PRINTER add-connection|delete-connection|initialize|delete|"
-                           "cache-refresh|cache-delete|NUMBER";
-const char kCheckUsage[] = "usage: kvdrvui check PRINTER FILE";
 constexpr size_t kCheckMessageChars = 256;
 
-// The event of a name or a decimal number.
-std::optional<int> eventNumber(const std::string& name)
-{
-    const struct {
-        const char* name;
-        int event;
-    } events[] = {
-        {"add-connection", PRINTER_EVENT_ADD_CONNECTION},
-        {"delete-connection", PRINTER_EVENT_DELETE_CONNECTION},
-        {"initialize", PRINTER_EVENT_INITIALIZE},
-        {"delete", PRINTER_EVENT_DELETE},
-        {"cache-refresh", PRINTER_EVENT_CACHE_REFRESH},
-        {"cache-delete", PRINTER_EVENT_CACHE_DELETE},
-    };
-    for (const auto& e : events)
-        if (name == e.name) return e.event;
-    if (name.empty() || name.size() > 4 || name.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    return std::stoi(name);
-}
-
-const char kJobUsage[] = "usage: kvdrvui job PRINTER [--pages N] [--devmode FILE] [--png DIR]";
 constexpr int kJobWidth = 850;
 constexpr int kJobHeight = 1100;
 constexpr int kJobMaxPages = 99;
 constexpr size_t kJobLargestDevMode = 65536;
 
 std::string jobPrintable(const std::string& text) { return kv::platform::printableName(text); }
-
-std::optional<int> jobPageCount(const std::string& text)
-{
-    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int pages = std::stoi(text);
-    return pages >= 1 && pages <= kJobMaxPages ? std::optional<int>(pages) : std::nullopt;
-}
 
 // The DEVMODE of the file, or the printer's current one; empty on failure
 // with one line on `err`.
@@ -149,14 +116,42 @@ void jobDrawPage(HDC dc, int page)
 
 namespace kvdrvui {
 
-int runEvent(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+std::optional<int> eventNumber(const std::string& name)
 {
-    const auto event = args.size() == 3 ? eventNumber(args[2]) : std::nullopt;
+    const struct {
+        const char* name;
+        int event;
+    } events[] = {
+        {"add-connection", PRINTER_EVENT_ADD_CONNECTION},
+        {"delete-connection", PRINTER_EVENT_DELETE_CONNECTION},
+        {"initialize", PRINTER_EVENT_INITIALIZE},
+        {"delete", PRINTER_EVENT_DELETE},
+        {"cache-refresh", PRINTER_EVENT_CACHE_REFRESH},
+        {"cache-delete", PRINTER_EVENT_CACHE_DELETE},
+    };
+    for (const auto& e : events)
+        if (name == e.name) return e.event;
+    if (name.empty() || name.size() > 4 || name.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(name);
+}
+
+std::optional<int> jobPageCount(const std::string& text)
+{
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int pages = std::stoi(text);
+    return pages >= 1 && pages <= kJobMaxPages ? std::optional<int>(pages) : std::nullopt;
+}
+
+int runEvent(const std::string& printer, const std::string& name, std::ostream& out, std::ostream& err)
+{
+    const auto event = eventNumber(name);
     if (!event) {
-        err << kEventUsage << '\n';
-        return 2;
+        err << "kvdrvui: no printer event is called " << jobPrintable(name) << '\n';
+        return 1;
     }
-    DriverInterface driver(args[1], err);
+    DriverInterface driver(printer, err);
     if (!driver.ready()) return 1;
     auto printerEvent = driver.entry<PrinterEventProc>("DrvPrinterEvent");
     if (printerEvent == nullptr) {
@@ -164,24 +159,20 @@ int runEvent(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return 1;
     }
     const BOOL answer = printerEvent(driver.name(), *event, 0, 0);
-    out << "DrvPrinterEvent " << args[2] << " (" << *event << "): " << answer << '\n';
+    out << "DrvPrinterEvent " << name << " (" << *event << "): " << answer << '\n';
     return answer ? 0 : 1;
 }
 
-int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runCheck(const std::string& printer, const fs::path& file, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 3 || args[2].empty()) {
-        err << kCheckUsage << '\n';
-        return 2;
-    }
-    DriverInterface driver(args[1], err);
+    DriverInterface driver(printer, err);
     if (!driver.ready()) return 1;
     auto queryPrint = driver.entry<QueryPrintProc>("DevQueryPrintEx");
     if (queryPrint == nullptr) {
         err << "kvdrvui: KVDRVUI has no DevQueryPrintEx\n";
         return 1;
     }
-    std::vector<uint8_t> devmode = jobDevMode(driver, fs::path(args[2]), err);
+    std::vector<uint8_t> devmode = jobDevMode(driver, file, err);
     if (devmode.empty()) return 1;
     std::u16string message(kCheckMessageChars, u'\0');
     DEVQUERYPRINT_INFO info {sizeof(DEVQUERYPRINT_INFO), 1, driver.printer(),
@@ -193,28 +184,16 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return answer ? 0 : 1;
 }
 
-int runJob(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runJob(const std::string& printer, const JobRequest& request, std::ostream& out, std::ostream& err)
 {
-    int pages = 1;
-    std::optional<fs::path> devmodeFile, pictures;
-    for (size_t i = 2; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--pages" && i + 1 < args.size() && jobPageCount(args[i + 1])) {
-            pages = *jobPageCount(args[++i]);
-        } else if (a == "--devmode" && i + 1 < args.size() && !devmodeFile) {
-            devmodeFile = args[++i];
-        } else if (a == "--png" && i + 1 < args.size() && !pictures) {
-            pictures = args[++i];
-        } else {
-            err << kJobUsage << '\n';
-            return 2;
-        }
-    }
+    const int pages = request.pages;
+    const std::optional<fs::path>& devmodeFile = request.devmode;
+    const std::optional<fs::path>& pictures = request.pictures;
     if (pictures && !fs::is_directory(*pictures)) {
         err << "kvdrvui: no directory " << jobPrintable(pictures->string()) << '\n';
         return 1;
     }
-    DriverInterface driver(args[1], err);
+    DriverInterface driver(printer, err);
     if (!driver.ready()) return 1;
     auto documentEvent = driver.entry<DocumentEventProc>("DrvDocumentEvent");
     if (documentEvent == nullptr) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,8 +35,24 @@
 // when it may, 1 when not or on failure, 2 for a wrong command line.
 namespace kvdrvui {
 
-int runEvent(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int runJob(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The printer event of a name (add-connection, delete-connection,
+// initialize, delete, cache-refresh, cache-delete) or a decimal number up to
+// 9999; empty when the text is neither.
+std::optional<int> eventNumber(const std::string& name);
+
+// A page count of kvdrvui job, 1 to 99; empty when the text is not one.
+std::optional<int> jobPageCount(const std::string& text);
+
+// What kvdrvui job plays: N pages (1 to 99), the DEVMODE file, the folder of
+// the pictures.
+struct JobRequest {
+    int pages = 1;
+    std::optional<std::filesystem::path> devmode, pictures;
+};
+
+// `event` is a name or number eventNumber knows.
+int runEvent(const std::string& printer, const std::string& event, std::ostream& out, std::ostream& err);
+int runCheck(const std::string& printer, const std::filesystem::path& file, std::ostream& out, std::ostream& err);
+int runJob(const std::string& printer, const JobRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace kvdrvui

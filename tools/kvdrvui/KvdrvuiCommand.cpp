@@ -10,6 +10,7 @@
 #include "platform/rw/RWbistream.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/kvdrvui/CapsCommands.h"
 #include "tools/kvdrvui/EventCommands.h"
 #include "tools/kvdrvui/SettingsReport.h"
@@ -37,24 +38,16 @@ const char16_t kRenderingDriver[] = u"KVRNDR.DLL";
 const char* const kLibraryFiles[] = {
     "libKVDRVUI.so", "libKVQMRES.so", "libKVQMRES.so.kvres", "libKVAPPFLAGS32.so", "libKVUIPLG.so"};
 
-const char kUsage[] = "usage: kvdrvui install PRINTER [--model FILE] | kvdrvui settings PRINTER | "
-                      "kvdrvui caps PRINTER [INDEX...] | kvdrvui forms PRINTER | kvdrvui devmode PRINTER [--in FILE] "
-                      "[--out FILE] [--convert | --default | --fmode N] | kvdrvui sheet PRINTER --document|--device "
-                      "[--script FILE] [--png DIR] [--in FILE] [--out FILE] | kvdrvui job PRINTER [--pages N] "
-                      "[--devmode FILE] [--png DIR] | "
-                      "kvdrvui event PRINTER NAME | "
-                      "kvdrvui check PRINTER FILE | kvdrvui config PRINTER | kvdrvui --help";
-const char kHelp[] =
-    "kvdrvui sheet shows a printer's document or device property sheet and plays a script of\n"
-    "steps on it, one a line ('#' starts a comment):\n"
+const char kSheetSteps[] =
+    "The script of kvdrvui sheet plays a user's steps on the sheet, one a line ('#' starts a comment):\n"
     "  page N          the page made from dialog template N, else the N-th tab\n"
     "  press ID        click a button          choose ID N   pick item N of a list\n"
     "  type ID TEXT    type into an edit        spin ID N     N steps of a spin control\n"
     "  slide ID N      move a track bar         click ID X Y  click the control at a point\n"
     "  key ID left|right                        answer ok|cancel|yes|no  the next message box\n"
     "  ok | cancel     close the sheet (cancel when the script ends without either)\n"
-    "--in gives the DEVMODE the document sheet starts from, --out receives the one it returns\n"
-    "(only when confirmed); the public fields and the settings (by key) that changed are listed.\n"
+    "--in gives the DEVMODE the document sheet starts from, --out receives the one it returns (only when "
+    "confirmed); the public fields and the settings (by key) that changed are listed.\n"
     "\n"
     "One setting change from the sheet to a printed job, by hand:\n"
     "  kvdrvui install P\n"
@@ -62,6 +55,14 @@ const char kHelp[] =
     "  kvdevmode dm.bin\n"
     "  kvprint --devmode dm.bin --output job.pxl && pxldump --check job.pxl\n"
     "  gdisim --driver KVRNDR --output rendered.pxl tools/gdisim/scripts/devmode.gdi\n";
+
+// A CLI11 check of a text that `read` reads, named `what` in the refusal.
+CLI::Validator readBy(std::optional<int> (*read)(const std::string&), const std::string& what)
+{
+    return CLI::Validator(
+        [read, what](const std::string& text) { return read(text) ? std::string() : "not " + what + ": " + text; }, "",
+        what);
+}
 
 std::string shown(const std::string& name) { return kv::platform::printableName(name); }
 
@@ -241,44 +242,130 @@ bool installPrinter(const std::u16string& printer, const fs::path& model, const 
 
 int runKvdrvui(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    kv::tools::ToolCommandLine commandLine("kvdrvui",
+        "a person's way into the printer interface library KVDRVUI: installs a printer of the driver, prints its "
+        "settings, capabilities, forms and DEVMODEs, shows its property sheets headless with a script of a user's "
+        "steps, plays a print job's document events, sends printer events and checks a DEVMODE for printing",
+        {"kvdrvui install PRINTER [--model FILE]", "kvdrvui settings PRINTER", "kvdrvui config PRINTER",
+            "kvdrvui caps PRINTER [INDEX...]", "kvdrvui forms PRINTER",
+            "kvdrvui devmode PRINTER [--in FILE] [--out FILE] [--convert | --default | --fmode N]",
+            "kvdrvui sheet PRINTER --document|--device [--script FILE] [--png DIR] [--in FILE] [--out FILE]",
+            "kvdrvui job PRINTER [--pages N] [--devmode FILE] [--png DIR]",
+            "kvdrvui event PRINTER add-connection|delete-connection|initialize|delete|cache-refresh|cache-delete|"
+            "NUMBER",
+            "kvdrvui check PRINTER FILE"},
+        {"kvdrvui install Quill", "kvdrvui settings Quill", "kvdrvui caps Quill 8 0x5048",
+            "kvdrvui devmode Quill --default --out out/dm.bin",
+            "kvdrvui sheet Quill --document --script tools/kvdrvui/examples/landscape.txt --out dm.bin",
+            "kvdrvui job Quill --pages 2", "kvdrvui event Quill initialize", "kvdrvui check Quill dm.bin"},
+        std::string("The library is loaded by name from the driver directory, as the spooler and applications do. An "
+                    "error prints one line and exits with 1.\n\n") +
+            kSheetSteps);
+    CLI::App& app = commandLine.app();
+    app.require_subcommand(1);
+    std::string printer;
+    const auto command = [&](const std::string& name, const std::string& summary) {
+        CLI::App* added = commandLine.addCommand(app, name, summary);
+        added->add_option("PRINTER", printer, "the printer's name")->required()->check(kv::tools::kNotEmpty);
+        return added;
+    };
+    std::string model = KVDRVUI_DEFAULT_MODEL;
+    CLI::App* installCommand = command("install",
+        "puts KVDRVUI, its resources, the application flags and the model's driver data file into the driver "
+        "directory and adds the driver and the printer on LPT1: (a printer of that name must be new or use that "
+        "driver already)");
+    installCommand->add_option("--model", model, "the driver data file (default the Quillmark Q30/Q80 file built)")
+        ->type_name("FILE");
+    CLI::App* settingsCommand = command("settings",
+        "prints the printer's current settings tree, its stored groups and its application flags (a printer met "
+        "for the first time stores its defaults)");
+    CLI::App* configCommand = command("config",
+        "runs the printer's configuration query and prints its status and the lines of the model information "
+        "that changed");
+    std::vector<std::string> indexes;
+    CLI::App* capsCommand = command("caps", "prints the driver's capability answers, arrays decoded");
+    capsCommand->add_option("INDEX", indexes, "a capability, decimal or hex (every one when none is given)")
+        ->check(readBy(kvdrvui::parseIndex, "a capability index"));
+    CLI::App* formsCommand = command("forms", "prints the spooler's forms and which ones the driver offers");
+    kvdrvui::DevmodeRequest devmode;
+    CLI::App* devmodeCommand = command("devmode",
+        "asks the driver for a DEVMODE: DrvDocumentProperties with the mode (DM_OUT_BUFFER unless --fmode), or "
+        "DrvConvertDevMode");
+    devmodeCommand->add_option("--in", devmode.input, "the DEVMODE handed to the driver")->type_name("FILE");
+    devmodeCommand->add_option("--out", devmode.output, "where the DEVMODE returned goes")->type_name("FILE");
+    CLI::Option* convert = devmodeCommand->add_flag("--convert", devmode.convert, "converts the DEVMODE of --in");
+    CLI::Option* defaults = devmodeCommand->add_flag("--default", devmode.defaults, "the driver's default DEVMODE");
+    std::string mode;
+    CLI::Option* fmode = devmodeCommand->add_option("--fmode", mode, "the mode of DrvDocumentProperties")
+                             ->type_name("N")
+                             ->check(readBy(kvdrvui::parseIndex, "a mode"));
+    convert->excludes(defaults)->excludes(fmode);
+    defaults->excludes(fmode);
+    kvdrvui::SheetRequest sheet;
+    CLI::App* sheetCommand =
+        command("sheet", "shows the printer's document or device property sheets headless and plays a script on them");
+    bool documentSheets = false, deviceSheets = false;
+    CLI::Option* document = sheetCommand->add_flag("--document", documentSheets, "the document sheets");
+    CLI::Option* device = sheetCommand->add_flag("--device", deviceSheets, "the device sheets");
+    document->excludes(device);
+    sheetCommand->add_option("--script", sheet.script, "the user's steps")->type_name("FILE");
+    sheetCommand->add_option("--png", sheet.pictures, "the folder of the pictures of the pages")->type_name("DIR");
+    // Only the document sheets take and give a DEVMODE.
+    sheetCommand->add_option("--in", sheet.input, "the DEVMODE the document sheets start from")
+        ->type_name("FILE")
+        ->excludes(device);
+    sheetCommand->add_option("--out", sheet.output, "where the DEVMODE the document sheets return goes")
+        ->type_name("FILE")
+        ->excludes(device);
+    kvdrvui::JobRequest job;
+    std::string pages;
+    CLI::App* jobCommand = command("job", "plays an application's print job through DrvDocumentEvent");
+    jobCommand->add_option("--pages", pages, "how many pages (1 to 99, default 1)")
+        ->type_name("N")
+        ->check(readBy(kvdrvui::jobPageCount, "a page count"));
+    jobCommand->add_option("--devmode", job.devmode, "the job's DEVMODE (default the printer's)")->type_name("FILE");
+    jobCommand->add_option("--png", job.pictures, "the folder of the pictures of the pages")->type_name("DIR");
+    std::string event;
+    CLI::App* eventCommand = command("event", "sends a printer event to DrvPrinterEvent");
+    eventCommand->add_option("EVENT", event, "the event's name or number")
+        ->required()
+        ->check(readBy(kvdrvui::eventNumber, "a printer event"));
+    std::string checked;
+    CLI::App* checkCommand = command("check", "asks DevQueryPrintEx whether the printer can print a DEVMODE");
+    checkCommand->add_option("FILE", checked, "the DEVMODE")->required()->check(kv::tools::kNotEmpty);
+    if (const std::optional<int> status = commandLine.parse(args, out, err)) return *status;
     try {
-        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-            out << kUsage << "\n\n" << kHelp;
-            return 0;
+        const std::u16string name = kv::platform::utf8ToUtf16(printer);
+        if (settingsCommand->parsed()) return runReport(name, "KvdrvuiSettingsReport", out, err);
+        if (configCommand->parsed()) return runReport(name, "KvdrvuiConfigReport", out, err);
+        if (capsCommand->parsed()) {
+            std::vector<int> asked;
+            for (const std::string& index : indexes)
+                asked.push_back(*kvdrvui::parseIndex(index));
+            return kvdrvui::runCaps(printer, asked, out, err);
         }
-        if (args.size() < 2 || args[1].empty()) {
-            err << kUsage << '\n';
-            return 2;
+        if (formsCommand->parsed()) return kvdrvui::runForms(printer, out, err);
+        if (devmodeCommand->parsed()) {
+            if (!mode.empty()) devmode.mode = kvdrvui::parseIndex(mode);
+            return kvdrvui::runDevmode(printer, devmode, out, err);
         }
-        const std::u16string printer = kv::platform::utf8ToUtf16(args[1]);
-        if (args[0] == "settings" && args.size() == 2) return runReport(printer, "KvdrvuiSettingsReport", out, err);
-        if (args[0] == "config" && args.size() == 2) return runReport(printer, "KvdrvuiConfigReport", out, err);
-        if (args[0] == "caps") return kvdrvui::runCaps(args, out, err);
-        if (args[0] == "forms") return kvdrvui::runForms(args, out, err);
-        if (args[0] == "devmode") return kvdrvui::runDevmode(args, out, err);
-        if (args[0] == "sheet") return kvdrvui::runSheet(args, out, err);
-        if (args[0] == "job") return kvdrvui::runJob(args, out, err);
-        if (args[0] == "event") return kvdrvui::runEvent(args, out, err);
-        if (args[0] == "check") return kvdrvui::runCheck(args, out, err);
-        if (args[0] != "install") {
-            err << kUsage << '\n';
-            return 2;
+        if (sheetCommand->parsed()) {
+            if (!documentSheets && !deviceSheets) return commandLine.refuse("--document or --device is needed", err);
+            sheet.document = documentSheets;
+            return kvdrvui::runSheet(printer, sheet, out, err);
         }
-        fs::path model = KVDRVUI_DEFAULT_MODEL;
-        for (size_t i = 2; i < args.size(); ++i) {
-            if (args[i] == "--model" && i + 1 < args.size()) {
-                model = args[++i];
-            } else {
-                err << kUsage << '\n';
-                return 2;
-            }
+        if (jobCommand->parsed()) {
+            if (!pages.empty()) job.pages = *kvdrvui::jobPageCount(pages);
+            return kvdrvui::runJob(printer, job, out, err);
         }
+        if (eventCommand->parsed()) return kvdrvui::runEvent(printer, event, out, err);
+        if (checkCommand->parsed()) return kvdrvui::runCheck(printer, checked, out, err);
         std::string error;
-        if (!kvdrvui::installPrinter(printer, model, kv::platform::moduleFilePath(nullptr).parent_path(), error)) {
+        if (!kvdrvui::installPrinter(name, model, kv::platform::moduleFilePath(nullptr).parent_path(), error)) {
             err << "kvdrvui: " << error << '\n';
             return 1;
         }
-        out << "installed " << shown(args[1]) << '\n';
+        out << "installed " << shown(printer) << '\n';
         return 0;
     } catch (const std::exception& e) {
         err << "kvdrvui: " << e.what() << '\n';

@@ -29,8 +29,6 @@ using SheetPrinterPropertiesProc = BOOL (*)(HWND, HANDLE);
 
 constexpr size_t kMaxScriptBytes = size_t(1) << 20;
 constexpr size_t kLargestSheetDevMode = kPublicSize + 65535;
-const char kSheetUsage[] =
-    "usage: kvdrvui sheet PRINTER --document|--device [--script FILE] [--png DIR] [--in FILE] [--out FILE]";
 
 std::string sheetPrintable(const std::string& text) { return kv::platform::printableName(text); }
 
@@ -216,32 +214,13 @@ void reportChanges(kvdrvui::DriverInterface& driver, const std::vector<uint8_t>&
 
 namespace kvdrvui {
 
-int runSheet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runSheet(const std::string& printer, const SheetRequest& request, std::ostream& out, std::ostream& err)
 {
-    std::optional<bool> document;
-    std::optional<fs::path> script, pictures, input, output;
-    for (size_t i = 2; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "--document" || a == "--device") && !document) {
-            document = a == "--document";
-        } else if (a == "--script" && i + 1 < args.size() && !script) {
-            script = args[++i];
-        } else if (a == "--png" && i + 1 < args.size() && !pictures) {
-            pictures = args[++i];
-        } else if (a == "--in" && i + 1 < args.size() && !input) {
-            input = args[++i];
-        } else if (a == "--out" && i + 1 < args.size() && !output) {
-            output = args[++i];
-        } else {
-            document.reset();
-            break;
-        }
-    }
-    // Only the document sheets take and give a DEVMODE.
-    if (args.size() < 2 || !document || (!*document && (input || output))) {
-        err << kSheetUsage << '\n';
-        return 2;
-    }
+    const std::optional<bool> document = request.document;
+    const std::optional<fs::path>& script = request.script;
+    const std::optional<fs::path>& pictures = request.pictures;
+    const std::optional<fs::path>& input = request.input;
+    const std::optional<fs::path>& output = request.output;
     std::vector<uint8_t> given;
     if (input) {
         const auto content = kv::platform::readWholeFile(*input, kLargestSheetDevMode);
@@ -265,7 +244,7 @@ int runSheet(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "kvdrvui: cannot make the directory " << sheetPrintable(pictures->string()) << '\n';
         return 1;
     }
-    DriverInterface driver(args[1], err);
+    DriverInterface driver(printer, err);
     if (!driver.ready()) return 1;
     auto properties = driver.entry<SheetDocumentPropertiesProc>("DrvDocumentProperties");
     auto printerProperties = driver.entry<SheetPrinterPropertiesProc>("PrinterProperties");

@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +35,14 @@
 // failure (a bad script among them), 2 for a wrong command line.
 namespace kvdrvui {
 
-int runSheet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// What kvdrvui sheet shows: the document sheets or the device sheets (which
+// take and give no DEVMODE), the script, the pictures' folder, the DEVMODE
+// files.
+struct SheetRequest {
+    bool document = true;
+    std::optional<std::filesystem::path> script, pictures, input, output;
+};
+
+int runSheet(const std::string& printer, const SheetRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace kvdrvui

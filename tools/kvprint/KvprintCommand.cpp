@@ -14,6 +14,7 @@
 #include "platform/files/PrintableName.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/kvprint/PrintHost.h"
 #include "tools/kvprint/PrintJobContext.h"
 #include "tools/kvprint/SampleFonts.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -32,72 +34,79 @@ namespace {
 using kv::platform::printableName;
 
 constexpr const char* kUsage =
-    "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
+    "kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
     "[--truetype-as type42|type1] [--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] [--borders]] "
     "[--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] [--back-cover first|TRAY] "
     "[--reverse] [--booklet [--booklet-right-to-left] [--booklet-inner-first]] [--duplex long|short] [--manual-duplex] "
-    "[--watermark TEXT "
-    "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]] [--devmode FILE]";
-constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
-                              "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
-                              "driver into a PCL 5e file, or a spooler queue.\n"
-                              "\n"
-                              "  --output FILE     the job file (default out/sample.pxl, out/sample.ps for\n"
-                              "                    PostScript or out/sample.pcl for PCL 5e), replaced only by a\n"
-                              "                    whole job; a FIFO or a device is written straight into\n"
-                              "  --pages N         pages of the sample document, 1 to 9999 (default 4: vector\n"
-                              "                    drawing, type styles and sizes, scripts and symbols, images)\n"
-                              "  --text FILE       print the UTF-8 text file instead of the sample: DejaVu Sans at\n"
-                              "                    10 points, lines wrapped at the printable width, tabs every\n"
-                              "                    8 characters, a form feed starts a new page; ill-formed UTF-8\n"
-                              "                    prints as U+FFFD; characters DejaVu Sans lacks (Chinese,\n"
-                              "                    Japanese, Korean) print in an installed face that has them\n"
-                              "  --language NAME   the printer language: pclxl (the default), postscript or pcl5e\n"
-                              "  --truetype-as KIND with postscript: TrueType fonts go to the printer as type42\n"
-                              "                    fonts (their own data, the default) or as type1 fonts (outlines\n"
-                              "                    made into charstrings)\n"
-                              "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
-                              "  --model FILE      the printer's driver data file\n"
-                              "  --devmode FILE    print with the settings a DEVMODE file carries (as kvdrvui\n"
-                              "                    sheet --out writes it), taken as the driver takes it: a\n"
-                              "                    whole DEVMODE of the printer's driver brings its own\n"
-                              "                    settings, any other the printer's; then the public\n"
-                              "                    fields its dmFields mark apply. Try it by hand:\n"
-                              "                      kvdrvui install P\n"
-                              "                      kvdrvui sheet P --document --script\n"
-                              "                        tools/kvdrvui/examples/landscape.txt --out dm.bin\n"
-                              "                      kvprint --devmode dm.bin --output job.pxl\n"
-                              "                      pxldump --check job.pxl\n"
-                              "\n"
-                              "The DejaVu fonts are read from " KVPRINT_FONT_DIR ", or from the directory\n"
-                              "KVPRINT_FONT_DIR names in the environment.\n"
-                              "\n"
-                              "Page filters (each sets what its filter reads in the document's settings):\n"
-                              "  --nup N           N pages on each sheet, 1 to 16\n"
-                              "  --nup-order K     the order of the cells: 0 rows left to right, 1 columns top\n"
-                              "                    to bottom, 2 rows right to left, 3 columns right to left\n"
-                              "  --borders         frame every cell\n"
-                              "  --scale PERCENT   enlarge or reduce every page, 10 to 400\n"
-                              "  --fit PAPER       print every page on letter, legal, executive, a4 or a5\n"
-                              "  --fit-mode MODE   scale (the default) fits the page into the paper's printable\n"
-                              "                    area; center only centres it\n"
-                              "  --margins MODE    scale shrinks pages into the printer's own margins; replace\n"
-                              "                    only gives them the printer's media\n"
-                              "  --back-cover SRC  end each document with a blank cover fed from the first\n"
-                              "                    page's tray (first) or from tray SRC (1 to 7)\n"
-                              "  --reverse         print the last page first (pages are spooled to disk)\n"
-                              "  --booklet         print a folded booklet on Letter: two pages to a side, both\n"
-                              "                    sides, padded to a multiple of four pages\n"
-                              "  --booklet-right-to-left  pages run right to left\n"
-                              "  --booklet-inner-first    the innermost sheet prints first\n"
-                              "  --duplex BINDING  print on both sides, bound at the long or the short edge;\n"
-                              "                    an odd page count gets a blank page before the back cover\n"
-                              "  --manual-duplex   both sides on a printer without a duplex unit: one side of\n"
-                              "                    every sheet first, the other after the stack is put back\n"
-                              "  --watermark TEXT  draw TEXT in DejaVu Sans at 72 points across every page\n"
-                              "  --watermark-first only across the first page\n"
-                              "  --watermark-color R,G,B  its colour, each 0 to 255 (default 128,128,128)\n"
-                              "  --watermark-shade N  how light it prints, 0 to 255 (default 200)\n";
+    "[--watermark TEXT [--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]] [--devmode FILE]";
+constexpr const char* kDetails =
+    "The DejaVu fonts are read from " KVPRINT_FONT_DIR ", or from the directory KVPRINT_FONT_DIR names in the "
+    "environment. The page filter options each set what their filter reads in the document's settings.\n"
+    "\n"
+    "A DEVMODE from the settings sheet, by hand:\n"
+    "  kvdrvui install P\n"
+    "  kvdrvui sheet P --document --script tools/kvdrvui/examples/landscape.txt --out dm.bin\n"
+    "  kvprint --devmode dm.bin --output job.pxl\n"
+    "  pxldump --check job.pxl\n";
+
+// kvprint's options: the names, the word of the value (none for a switch)
+// and what it does.
+struct OptionText {
+    const char* names;
+    const char* value;
+    const char* description;
+};
+
+const OptionText kOptionTexts[] = {
+    {"--output,-o", "FILE",
+        "the job file (default out/sample.pxl, out/sample.ps for PostScript or out/sample.pcl for PCL 5e), "
+        "replaced only by a whole job; a FIFO or a device is written straight into"},
+    {"--pages", "N",
+        "pages of the sample document, 1 to 9999 (default 4: vector drawing, type styles and sizes, scripts and "
+        "symbols, images)"},
+    {"--text", "FILE",
+        "print the UTF-8 text file instead of the sample: DejaVu Sans at 10 points, lines wrapped at the printable "
+        "width, tabs every 8 characters, a form feed starts a new page; ill-formed UTF-8 prints as U+FFFD; "
+        "characters DejaVu Sans lacks (Chinese, Japanese, Korean) print in an installed face that has them"},
+    {"--language", "NAME", "the printer language: pclxl (the default), postscript or pcl5e"},
+    {"--truetype-as", "KIND",
+        "with postscript: TrueType fonts go to the printer as type42 fonts (their own data, the default) or as "
+        "type1 fonts (outlines made into charstrings)"},
+    {"--spool", "PRINTER", "send the job to the spooler's printer instead of a file"},
+    {"--model", "FILE", "the printer's driver data file"},
+    {"--devmode", "FILE",
+        "print with the settings a DEVMODE file carries (as kvdrvui sheet --out writes it), taken as the driver "
+        "takes it: a whole DEVMODE of the printer's driver brings its own settings, any other the printer's; then "
+        "the public fields its dmFields mark apply"},
+    {"--nup", "N", "N pages on each sheet, 1 to 16"},
+    {"--nup-order", "K",
+        "the order of the cells: 0 rows left to right, 1 columns top to bottom, 2 rows right to left, 3 columns "
+        "right to left"},
+    {"--borders", nullptr, "frame every cell"},
+    {"--scale", "PERCENT", "enlarge or reduce every page, 10 to 400"},
+    {"--fit", "PAPER", "print every page on letter, legal, executive, a4 or a5"},
+    {"--fit-mode", "MODE", "scale (the default) fits the page into the paper's printable area; center only centres it"},
+    {"--margins", "MODE",
+        "scale shrinks pages into the printer's own margins; replace only gives them the printer's media"},
+    {"--back-cover", "SRC",
+        "end each document with a blank cover fed from the first page's tray (first) or from tray SRC (1 to 7)"},
+    {"--reverse", nullptr, "print the last page first (pages are spooled to disk)"},
+    {"--booklet", nullptr,
+        "print a folded booklet on Letter: two pages to a side, both sides, padded to a multiple of four pages"},
+    {"--booklet-right-to-left", nullptr, "pages run right to left"},
+    {"--booklet-inner-first", nullptr, "the innermost sheet prints first"},
+    {"--duplex", "BINDING",
+        "print on both sides, bound at the long or the short edge; an odd page count gets a blank page before "
+        "the back cover"},
+    {"--manual-duplex", nullptr,
+        "both sides on a printer without a duplex unit: one side of every sheet first, the other after the stack "
+        "is put back"},
+    {"--watermark", "TEXT", "draw TEXT in DejaVu Sans at 72 points across every page"},
+    {"--watermark-first", nullptr, "only across the first page"},
+    {"--watermark-color", "R,G,B", "its colour, each 0 to 255 (default 128,128,128)"},
+    {"--watermark-shade", "N", "how light it prints, 0 to 255 (default 200)"},
+};
+
 // A printer language: its name on the command line and in messages, the
 // default job file, the driver data file and the printer (and driver) name
 // kvprint prints to a file through, and the document settings its jobs get
@@ -140,7 +149,6 @@ struct Options {
     bool modelGiven = false;
     // The PostScript TrueType font setting: 0 Type 42, 1 Type 1.
     std::optional<int16_t> trueTypeAs;
-    bool help = false;
     // The page filters' settings: values of the document group, and the
     // n-up group.
     kvprint::PrintJobContext::DocumentValues filterValues;
@@ -198,7 +206,11 @@ size_t chosenWord(const std::string& option, const std::string& text, std::initi
     throw UsageError {"bad value \"" + printableName(text) + "\" for " + option + " (" + known + ")"};
 }
 
-Options parse(const std::vector<std::string>& args)
+// The options as given, in their order: each one's long name and its value
+// (empty for a switch).
+using GivenOptions = std::vector<std::pair<std::string, std::string>>;
+
+Options parse(const GivenOptions& args)
 {
     Options options;
     std::optional<int16_t> nupPages;
@@ -210,18 +222,12 @@ Options parse(const std::vector<std::string>& args)
     bool booklet = false;
     bool bookletRightToLeft = false;
     bool bookletInnerFirst = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError {"option " + printableName(arg) + " needs a value"};
-            return args[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--devmode") {
+    for (const auto& [arg, given] : args) {
+        const auto value = [&given]() -> const std::string& { return given; };
+        if (arg == "--devmode") {
             options.devmode = value();
             if (options.devmode.empty()) throw UsageError {"an empty DEVMODE file name"};
-        } else if (arg == "--output" || arg == "-o") {
+        } else if (arg == "--output") {
             options.output = value();
             options.outputGiven = true;
             if (options.output.empty()) throw UsageError {"an empty output file name"};
@@ -329,7 +335,7 @@ Options parse(const std::vector<std::string>& args)
                 options.filterValues.emplace_back(eAttr_BackCover, 2);
             }
         } else {
-            throw UsageError {"unknown option \"" + printableName(arg) + "\"; " + kUsage};
+            throw UsageError {"unknown option \"" + printableName(arg) + "\""};
         }
     }
     if (!options.spool.empty() && options.outputGiven) throw UsageError {"--output and --spool exclude each other"};
@@ -553,15 +559,38 @@ bool readDevMode(const std::string& file, std::vector<uint8_t>& devmode, std::st
 
 int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    kv::tools::ToolCommandLine commandLine("kvprint",
+        "prints the sample document, or a text file, through the KV Quillmark Q30/Q80 driver into a PCL XL file, "
+        "the KV Quillmark Q80 PS driver into a PostScript file, the KV Quillmark Q80 PCL 5C driver into a PCL 5e "
+        "file, or to a printer of the spooler, with the page filters of the printer's model",
+        {kUsage},
+        {"kvprint", "kvprint --nup 2 --watermark DRAFT", "kvprint --language postscript --output out/sample.ps",
+            "kvprint --pages 2 --duplex long --output out/duplex.pxl"},
+        kDetails);
+    CLI::App& app = commandLine.app();
+    // Each option is taken as often as it is given, one value each time,
+    // and applied in the order given: a later one wins.
+    std::map<const CLI::Option*, std::string> names;
+    for (const OptionText& text : kOptionTexts) {
+        CLI::Option* option = text.value ? app.add_option(text.names, text.description)->type_name(text.value)
+                                         : app.add_flag(text.names, text.description);
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->allow_extra_args(false);
+        const std::string all = text.names;
+        names[option] = all.substr(0, all.find(','));
+    }
+    if (const std::optional<int> status = commandLine.parse(args, out, err)) return *status;
+    GivenOptions given;
+    std::map<const CLI::Option*, size_t> taken;
+    for (const CLI::Option* option : app.parse_order()) {
+        const size_t index = taken[option]++;
+        const bool valued = option->get_expected_min() > 0 && index < option->results().size();
+        given.emplace_back(names[option], valued ? option->results()[index] : std::string());
+    }
     Options options;
     try {
-        options = parse(args);
+        options = parse(given);
     } catch (const UsageError& e) {
-        return fail(err, e.message, 2);
-    }
-    if (options.help) {
-        out << kUsage << "\n\n" << kHelp;
-        return 0;
+        return commandLine.refuse(e.message, err);
     }
     kvprint::PrintHost host;
     kvprint::PrintJobContext::DocumentValues values = options.language->documentValues;

@@ -6,6 +6,7 @@
 #include "platform/resources/Templates.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/kvsheet/PreviewCommand.h"
 
 #include <charconv>
@@ -18,38 +19,19 @@ namespace {
 namespace fs = std::filesystem;
 using kv::platform::utf16ToUtf8;
 
-constexpr const char* kUsage = "usage: kvsheet template ID [--module FILE] [--png FILE]\n"
-                               "       kvsheet preview PRINTER [--devmode FILE] [--set KEY=VALUE]... "
-                               "[--watermark NAME] [--size W H] --png FILE";
-
 struct Options {
     uint16_t id = 0;
     fs::path module;
     fs::path png;
 };
 
-std::optional<Options> parse(const std::vector<std::string>& args, std::ostream& err)
+// A template's id, 1 to 0xFFFF, in decimal.
+std::optional<uint16_t> templateId(const std::string& text)
 {
-    if (args.size() < 2 || args[0] != "template") return std::nullopt;
-    Options options;
     unsigned value = 0;
-    const std::string& id = args[1];
-    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), value);
-    if (ec != std::errc() || end != id.data() + id.size() || value == 0 || value > 0xFFFF) {
-        err << "kvsheet: not a template id: " << id << "\n";
-        return std::nullopt;
-    }
-    options.id = static_cast<uint16_t>(value);
-    for (size_t i = 2; i < args.size(); i += 2) {
-        if (i + 1 >= args.size()) return std::nullopt;
-        if (args[i] == "--module")
-            options.module = args[i + 1];
-        else if (args[i] == "--png")
-            options.png = args[i + 1];
-        else
-            return std::nullopt;
-    }
-    return options;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(value);
 }
 
 // The driver's resource library in kvsheet's own folder.
@@ -102,33 +84,93 @@ bool writePicture(HMODULE module, uint16_t id, const fs::path& file, std::ostrea
 
 int runKvsheet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (!args.empty() && args[0] == "preview") return runPreview({args.begin() + 1, args.end()}, out, err);
-    const std::optional<Options> options = parse(args, err);
-    if (!options) {
-        err << kUsage << "\n";
-        return 2;
+    kv::tools::ToolCommandLine commandLine("kvsheet",
+        "draws a dialog template of the driver's resource library, or the print preview of a printer's settings "
+        "as a page of the sheet shows it",
+        {"kvsheet template ID [--module FILE] [--png FILE]",
+            "kvsheet preview PRINTER [--devmode FILE] [--set KEY=VALUE]... [--watermark NAME] [--size W H] --png "
+            "FILE"},
+        {"kvsheet template 1000 --png out/page.png", "kvsheet preview Quill --png out/preview.png",
+            "kvsheet preview Quill --set Orientation=2 --watermark DRAFT --png out/preview.png"},
+        "template prints the template's caption and size in dialog units, then one line per item: its id, class, "
+        "text and style in hex; the module is the driver's resource library beside kvsheet unless --module names "
+        "another. preview starts from the printer's defaults, or the settings a DEVMODE file carries, changed by "
+        "each --set in order (a key by name, with or without \"eAttr_\", or by number; the value a 16-bit "
+        "number); a watermark the settings do not define is added with its name as its text. A picture is "
+        "written whole or not at all. An error prints one line and exits with 1.\n");
+    CLI::App& app = commandLine.app();
+    app.require_subcommand(1);
+    CLI::App* templateCommand =
+        commandLine.addCommand(app, "template", "prints a dialog template and with --png writes its picture");
+    std::string id;
+    Options options;
+    templateCommand->add_option("ID", id, "the template's id")
+        ->required()
+        ->check(CLI::Validator(
+            [](const std::string& text) { return templateId(text) ? std::string() : "not a template id: " + text; }, "",
+            "template id"));
+    templateCommand->add_option("--module", options.module, "the resource library")->type_name("FILE");
+    templateCommand->add_option("--png", options.png, "the picture of the template shown as a dialog")
+        ->type_name("FILE");
+    CLI::App* previewCommand =
+        commandLine.addCommand(app, "preview", "writes the print preview of a printer's settings");
+    PreviewOptions preview;
+    std::vector<std::string> changes, size;
+    previewCommand->add_option("PRINTER", preview.printer, "the printer's name")
+        ->required()
+        ->check(kv::tools::kNotEmpty);
+    previewCommand->add_option("--devmode", preview.devmode, "a DEVMODE of the printer's driver")->type_name("FILE");
+    kv::tools::addRepeatedOption(*previewCommand, "--set", changes, "a setting changed, in order")
+        ->type_name("KEY=VALUE")
+        ->check(CLI::Validator(
+            [](const std::string& change) {
+                return previewChange(change) ? std::string() : "not a KEY=VALUE change: " + change;
+            },
+            "", "change"));
+    previewCommand->add_option("--watermark", preview.watermark, "the watermark selected")->type_name("NAME");
+    previewCommand->add_option("--size", size, "the preview item's size in pixels (default 200 260)")
+        ->type_name("PIXELS")
+        ->expected(2)
+        ->check(CLI::Validator(
+            [](const std::string& side) {
+                return previewNumber(side, 1, kLargestPreviewSide)
+                    ? std::string()
+                    : "a size is two numbers from 1 to " + std::to_string(kLargestPreviewSide);
+            },
+            "", "size"));
+    previewCommand->add_option("--png", preview.png, "the picture written")->type_name("FILE")->required();
+    if (const std::optional<int> status = commandLine.parse(args, out, err)) return *status;
+    if (previewCommand->parsed()) {
+        for (const std::string& change : changes)
+            preview.changes.push_back(*previewChange(change));
+        if (!size.empty()) {
+            preview.width = *previewNumber(size[0], 1, kLargestPreviewSide);
+            preview.height = *previewNumber(size[1], 1, kLargestPreviewSide);
+        }
+        return runPreview(preview, out, err);
     }
-    const fs::path modulePath = options->module.empty() ? defaultModule() : options->module;
+    options.id = *templateId(id);
+    const fs::path modulePath = options.module.empty() ? defaultModule() : options.module;
     HMODULE module = LoadLibraryExA(modulePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) {
         err << "kvsheet: cannot load " << modulePath.string() << "\n";
         return 1;
     }
     int status = 0;
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(options->id), MAKEINTRESOURCEW(5));
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(options.id), MAKEINTRESOURCEW(5));
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     const void* data = loaded ? LockResource(loaded) : nullptr;
     const auto dialog = data ? kv::platform::parseDialogTemplate(data, SizeofResource(module, found)) : std::nullopt;
     if (!dialog) {
-        err << "kvsheet: no template " << options->id << " in " << modulePath.string() << "\n";
+        err << "kvsheet: no template " << options.id << " in " << modulePath.string() << "\n";
         status = 1;
     } else {
-        out << "template " << options->id << " \"" << utf16ToUtf8(dialog->caption) << "\" " << dialog->cx << "x"
+        out << "template " << options.id << " \"" << utf16ToUtf8(dialog->caption) << "\" " << dialog->cx << "x"
             << dialog->cy << " " << hex(dialog->style) << "\n";
         for (const auto& control : dialog->controls)
             out << static_cast<int32_t>(control.id) << " " << utf16ToUtf8(control.className) << " \""
                 << utf16ToUtf8(control.text) << "\" " << hex(control.style) << "\n";
-        if (!options->png.empty() && !writePicture(module, options->id, options->png, err)) status = 1;
+        if (!options.png.empty() && !writePicture(module, options.id, options.png, err)) status = 1;
     }
     FreeLibrary(module);
     return status;

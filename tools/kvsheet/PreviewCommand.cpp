@@ -40,75 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using kv::platform::utf8ToUtf16;
 
-constexpr const char* kPreviewUsage = "usage: kvsheet preview PRINTER [--devmode FILE] [--set KEY=VALUE]... "
-                                      "[--watermark NAME] [--size W H] --png FILE";
 constexpr uint32_t kPreviewItem = 1070;
-constexpr int kLargestSide = 4096;
 constexpr size_t kLargestDevMode = size_t(1) << 20;
-
-struct PreviewOptions {
-    std::string printer;
-    fs::path devmode;
-    std::vector<std::pair<int32_t, int16_t>> changes;
-    std::string watermark;
-    int width = 200;
-    int height = 260;
-    fs::path png;
-};
-
-std::optional<int> previewNumber(const std::string& text, int lowest, int highest)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) return std::nullopt;
-    return value;
-}
-
-// Nothing, with a line on `err` for a bad key or value.
-std::optional<PreviewOptions> parsePreview(const std::vector<std::string>& args, std::ostream& err)
-{
-    if (args.empty() || args[0].empty() || args[0][0] == '-') return std::nullopt;
-    PreviewOptions options;
-    options.printer = args[0];
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--devmode" && hasValue) {
-            options.devmode = args[++i];
-        } else if (a == "--png" && hasValue) {
-            options.png = args[++i];
-        } else if (a == "--watermark" && hasValue) {
-            options.watermark = args[++i];
-        } else if (a == "--size" && i + 2 < args.size()) {
-            const auto w = previewNumber(args[i + 1], 1, kLargestSide), h = previewNumber(args[i + 2], 1, kLargestSide);
-            if (!w || !h) {
-                err << "kvsheet: a size is two numbers from 1 to " << kLargestSide << "\n";
-                return std::nullopt;
-            }
-            options.width = *w;
-            options.height = *h;
-            i += 2;
-        } else if (a == "--set" && hasValue) {
-            const std::string& change = args[++i];
-            const size_t equals = change.find('=');
-            int32_t key = 0;
-            const std::string name = change.substr(0, equals);
-            const auto numbered = previewNumber(name, 1, 0x7FFFFFFF);
-            const bool known = numbered ? (key = *numbered, true) : attributeKeyFromName(name, key);
-            const auto value =
-                equals == std::string::npos ? std::nullopt : previewNumber(change.substr(equals + 1), -32768, 32767);
-            if (!known || !value) {
-                err << "kvsheet: not a KEY=VALUE change: " << change << "\n";
-                return std::nullopt;
-            }
-            options.changes.emplace_back(key, static_cast<int16_t>(*value));
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (options.png.empty()) return std::nullopt;
-    return options;
-}
 
 std::optional<std::vector<char>> readFile(const fs::path& file)
 {
@@ -247,27 +180,43 @@ bool drawPreview(GSheetModel& model, const PreviewOptions& options, std::ostream
 
 }  // namespace
 
-int runPreview(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+std::optional<int> previewNumber(const std::string& text, int lowest, int highest)
 {
-    const std::optional<PreviewOptions> options = parsePreview(args, err);
-    if (!options) {
-        err << kPreviewUsage << "\n";
-        return 2;
-    }
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) return std::nullopt;
+    return value;
+}
+
+std::optional<std::pair<int32_t, int16_t>> previewChange(const std::string& change)
+{
+    const size_t equals = change.find('=');
+    int32_t key = 0;
+    const std::string name = change.substr(0, equals);
+    const auto numbered = previewNumber(name, 1, 0x7FFFFFFF);
+    const bool known = numbered ? (key = *numbered, true) : attributeKeyFromName(name, key);
+    const auto value =
+        equals == std::string::npos ? std::nullopt : previewNumber(change.substr(equals + 1), -32768, 32767);
+    if (!known || !value) return std::nullopt;
+    return std::make_pair(key, static_cast<int16_t>(*value));
+}
+
+int runPreview(const PreviewOptions& options, std::ostream& out, std::ostream& err)
+{
     std::optional<std::vector<char>> devmode;
-    if (!options->devmode.empty()) {
-        devmode = readFile(options->devmode);
+    if (!options.devmode.empty()) {
+        devmode = readFile(options.devmode);
         if (!devmode || devmode->size() < sizeof(DEVMODEW)) {
-            err << "kvsheet: " << options->devmode.string() << ": not a DEVMODE\n";
+            err << "kvsheet: " << options.devmode.string() << ": not a DEVMODE\n";
             return 1;
         }
     }
     Services services;
-    std::u16string name = utf8ToUtf16(options->printer);
+    std::u16string name = utf8ToUtf16(options.printer);
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW access {nullptr, nullptr, PRINTER_ACCESS_USE};
     if (!OpenPrinterW(name.data(), &printer, &access)) {
-        err << "kvsheet: no printer " << options->printer << "\n";
+        err << "kvsheet: no printer " << options.printer << "\n";
         return 1;
     }
     GDriverServer* server = GDriverServer::instance();
@@ -278,19 +227,19 @@ int runPreview(const std::vector<std::string>& args, std::ostream& out, std::ost
     int status = 0;
     GAttributeComposite* settings = nullptr;
     if (!driver) {
-        err << "kvsheet: the driver of " << options->printer << " cannot be started\n";
+        err << "kvsheet: the driver of " << options.printer << " cannot be started\n";
         status = 1;
     } else if (devmode) {
         GNTDevMode unpacker(*driver, nullptr);
         settings = unpacker.unpackSettings(reinterpret_cast<const DEVMODEW*>(devmode->data()));
         if (!settings) {
-            err << "kvsheet: " << options->devmode.string() << " holds no settings of this driver\n";
+            err << "kvsheet: " << options.devmode.string() << " holds no settings of this driver\n";
             status = 1;
         }
     } else {
         settings = driver->defaultSettings();
         if (!settings) {
-            err << "kvsheet: " << options->printer << " has no default settings\n";
+            err << "kvsheet: " << options.printer << " has no default settings\n";
             status = 1;
         }
     }
@@ -300,10 +249,10 @@ int runPreview(const std::vector<std::string>& args, std::ostream& out, std::ost
         const int loaded = GUIResources::loadResourceLibrary(resources);
         {
             GSheetModel model(*driver, &settings, 0);
-            if (!options->watermark.empty()) selectWatermark(model, *settings, options->watermark);
-            for (const auto& [key, value] : options->changes)
+            if (!options.watermark.empty()) selectWatermark(model, *settings, options.watermark);
+            for (const auto& [key, value] : options.changes)
                 applyChange(model, *settings, key, value);
-            if (!drawPreview(model, *options, out, err)) status = 1;
+            if (!drawPreview(model, options, out, err)) status = 1;
         }
         if (loaded) GUIResources::freeResourceLibrary();
     }

@@ -8,7 +8,7 @@
 //
 //   kvtoolbox --headless --snapshot DIR [--for SECONDS] [--capabilities FILE]
 //             [--browser PROGRAM] [--retailers FILE] [--do ACTION]...
-//             [-- PROGRAM ARGUMENTS]
+//             [-- ARGUMENTS]
 //   kvtoolbox --help
 //
 // Each change a user would notice is one line on `out`, seconds since the

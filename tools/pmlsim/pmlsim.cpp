@@ -31,6 +31,7 @@
 #include "toolbox/bus/pml/MibTables.h"
 #include "toolbox/bus/pml/PMLElement.h"
 #include "toolbox/bus/pml/PMLTypes.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/pmlsim/PmlFixture.h"
 
 #include <cctype>
@@ -43,6 +44,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <sstream>
@@ -610,37 +612,82 @@ int snmpPass(const Options& options)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "pmlsim serve|trap|outcome|malformed|status|drip|stop|snmp-pass ...\n");
-        return 2;
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-    std::string mode = argv[1];
+    kv::tools::ToolCommandLine commandLine("pmlsim",
+        "a simulated printer: answers on a local port device with the device ID, status and PML objects of a "
+        "fixture, pushes traps and faults on request, and serves the PML objects of a network printer to snmpd",
+        {"pmlsim serve [--device NAME] [--mib TYPE] [--status N] FIXTURE",
+            "pmlsim trap [--device NAME] OBJECT VALUE [COUNT]", "pmlsim outcome [--device NAME] OBJECT CODE",
+            "pmlsim malformed [--device NAME]", "pmlsim status [--device NAME] N", "pmlsim drip [--device NAME] MS",
+            "pmlsim stop [--device NAME]", "pmlsim snmp-pass FIXTURE LOG"},
+        {"pmlsim serve --mib 2048 --status 4 out/q30.fixture", "pmlsim trap 1.4.1.3.2.2 1", "pmlsim stop",
+            "pmlsim snmp-pass /dev/null out/snmp.log"},
+        "The port device NAME (default KVProtocol0, the device of LPT1) lies under $KV_ROOT/devices; served as "
+        "KVPIOVXD it is the Windows 9x port driver, which opens ports by name and carries reads and writes as "
+        "controls. Everything received on the device is appended to $KV_ROOT/pmlsim/NAME/received.log, one "
+        "\"write HEX\" or \"control CODE HEX\" line per request. The commands other than serve and snmp-pass "
+        "talk to the simulator serving the device and print its answer; they exit with 1 when it refuses or none "
+        "serves.\n");
+    CLI::App& app = commandLine.app();
+    app.require_subcommand(1);
     Options options;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--device" && i + 1 < argc)
-            options.device = argv[++i];
-        else if (arg == "--mib" && i + 1 < argc)
-            options.mib = static_cast<uint32_t>(std::stoul(argv[++i]));
-        else if (arg == "--status" && i + 1 < argc)
-            options.status = std::stoi(argv[++i]);
-        else
-            options.arguments.push_back(arg);
-    }
+    // The words of a command in order; an optional one left out stays empty.
+    std::vector<std::string> words(3);
+    const auto device = [&](CLI::App* command) {
+        command->add_option("--device", options.device, "the port device (default KVProtocol0, LPT1's)")
+            ->type_name("NAME");
+    };
+    CLI::App* serveCommand = commandLine.addCommand(app, "serve",
+        "answers on the device: the device-ID, status and reset controls, and PML get, set and trap "
+        "(un)registration for the objects that FIXTURE gives values");
+    device(serveCommand);
+    serveCommand->add_option("--mib", options.mib, "the MIB table type of the objects (default 256)")
+        ->type_name("TYPE");
+    serveCommand->add_option("--status", options.status, "the port status byte (default 4)")->type_name("N");
+    serveCommand->add_option("FIXTURE", words[0], "the objects' values")->required();
+    CLI::App* trapCommand = commandLine.addCommand(app, "trap", "pushes a trap of one object, COUNT times");
+    device(trapCommand);
+    trapCommand->add_option("OBJECT", words[0], "the object's PML identifier (1.4.1.3.2.2)")->required();
+    trapCommand->add_option("VALUE", words[1], "the value the trap carries")->required();
+    trapCommand->add_option("COUNT", words[2], "how many traps (default 1, at most 1000000)");
+    CLI::App* outcomeCommand = commandLine.addCommand(
+        app, "outcome", "replies to OBJECT carry the outcome CODE (hex); 0 answers normally again");
+    device(outcomeCommand);
+    outcomeCommand->add_option("OBJECT", words[0], "the object's PML identifier")->required();
+    outcomeCommand->add_option("CODE", words[1], "the outcome, in hex")->required();
+    CLI::App* malformedCommand = commandLine.addCommand(app, "malformed", "the next reply is malformed");
+    device(malformedCommand);
+    CLI::App* statusCommand = commandLine.addCommand(app, "status", "sets the port status byte");
+    device(statusCommand);
+    statusCommand->add_option("N", words[0], "the status byte")->required();
+    CLI::App* dripCommand = commandLine.addCommand(app, "drip",
+        "every reply on the device goes out one byte every MS milliseconds, as from a printer that hangs on the "
+        "line; 0 answers at once again");
+    device(dripCommand);
+    dripCommand->add_option("MS", words[0], "milliseconds between bytes")->required();
+    CLI::App* stopCommand = commandLine.addCommand(app, "stop", "ends the simulator serving the device");
+    device(stopCommand);
+    CLI::App* snmpPassCommand = commandLine.addCommand(app, "snmp-pass",
+        "an snmpd pass_persist handler for the PML objects of FIXTURE under the printers' enterprise prefix, the "
+        "device ID and the fixture's standard objects; sets of PML objects are applied and appended to LOG as "
+        "\"OID TYPE VALUE\" lines");
+    snmpPassCommand->add_option("FIXTURE", words[0], "the objects' values")->required();
+    snmpPassCommand->add_option("LOG", words[1], "the file the sets are appended to")->required();
+    if (const std::optional<int> status =
+            commandLine.parse(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+        return *status;
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const std::string& word : words)
+        if (!word.empty()) options.arguments.push_back(word);
+    const std::string mode = app.get_subcommands().front()->get_name();
     try {
         if (mode == "serve") return serve(options);
         if (mode == "snmp-pass") return snmpPass(options);
         std::string line = mode;
         for (const std::string& arg : options.arguments)
             line += " " + arg;
-        if (mode == "trap" || mode == "outcome" || mode == "malformed" || mode == "status" || mode == "drip" ||
-            mode == "stop")
-            return sendControl(options, line);
+        return sendControl(options, line);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pmlsim: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "pmlsim: unknown command %s\n", mode.c_str());
-    return 2;
 }

@@ -262,8 +262,8 @@ TEST_F(KvtoolboxTest, RefusesWrongCommandLines)
         {"--snapshot out", 2, "only --headless runs"},
         {"--headless", 2, "--snapshot DIR is needed"},
         {"--headless --snapshot out --do jump:3", 2, "unknown action jump:3"},
-        {"--headless --snapshot out --for soon", 2, "--for needs a number"},
-        {"--headless --snapshot out --bogus", 2, "unknown option --bogus"},
+        {"--headless --snapshot out --for soon", 2, "--for: needs a number"},
+        {"--headless --snapshot out --bogus", 2, "not expected: --bogus"},
         {"--headless --snapshot out --capabilities " + (m_root.path() / "none.kvres").string(), 1,
             "is not a compiled resource file"},
     };

@@ -18,7 +18,9 @@ struct Tool {
 };
 
 const Tool kTools[] = {
+    {"gdisim", GDISIM_TOOL},
     {"kvbus", KVBUS_TOOL},
+    {"kvdevmode", KVDEVMODE_TOOL},
     {"kvdrvui", KVDRVUI_TOOL},
     {"kvfonts", KVFONTS_TOOL},
     {"kvmodel", KVMODEL_TOOL},
@@ -26,8 +28,11 @@ const Tool kTools[] = {
     {"kvprint", KVPRINT_TOOL},
     {"kvrc", KVRC_TOOL},
     {"kvsetup", KVSETUP_TOOL},
+    {"kvsheet", KVSHEET_TOOL},
+    {"kvtoolbox", KVTOOLBOX_TOOL},
     {"kvzeldar", KVZELDAR_TOOL},
     {"pcldump", PCLDUMP_TOOL},
+    {"pmlsim", PMLSIM_TOOL},
     {"psdsc", PSDSC_TOOL},
     {"pxldump", PXLDUMP_TOOL},
 };

@@ -110,10 +110,11 @@ TEST_F(KvdrvuiCommandTest, ErrorsAreOneLineAndChangeNothing)
         int status;
         const char* message;
     } cases[] = {
-        {"no command", {}, 2, "usage"},
-        {"no printer", {"settings"}, 2, "usage"},
-        {"an unknown command", {"remove", "Q"}, 2, "usage"},
-        {"a model without its file", {"install", "Q", "--model"}, 2, "usage"},
+        {"no command", {}, 2, "usage: kvdrvui"},
+        {"no printer", {"settings"}, 2, "PRINTER is required\nusage: kvdrvui settings PRINTER\n"},
+        {"an unknown command", {"remove", "Q"}, 2, "not expected: remove Q\nusage: kvdrvui"},
+        {"a model without its file", {"install", "Q", "--model"}, 2,
+            "--model: 1 required FILE missing\nusage: kvdrvui install PRINTER [--model FILE]\n"},
         {"settings of a printer that is not there", {"settings", "Nobody"}, 1, "no printer Nobody"},
         {"settings before the library is installed", {"settings", "Taken"}, 1, "KVDRVUI is not in the driver"},
         {"a model that is no driver data file", {"install", "Q", "--model", notAModel.string()}, 1,
@@ -126,7 +127,8 @@ TEST_F(KvdrvuiCommandTest, ErrorsAreOneLineAndChangeNothing)
         EXPECT_EQ(run.status, c.status);
         EXPECT_TRUE(run.out.empty());
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        // A failure is one line; a wrong command line is followed by the usage.
+        if (c.status == 1) EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     const auto printers = kv::platform::SpoolerControl::state().printers;
     ASSERT_EQ(printers.size(), 1u);

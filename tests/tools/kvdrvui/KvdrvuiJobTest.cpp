@@ -132,11 +132,14 @@ TEST_F(KvdrvuiJobTest, EventsAndChecksPrintTheLibrarysAnswers)
         {"event Q delete", 0, "DrvPrinterEvent delete (4): 1\n"},
         {"event Q 7", 1, "DrvPrinterEvent 7 (7): 0\n"},
         {"event Q sideways", 2,
+            "kvdrvui: EVENT: not a printer event: sideways\n"
             "usage: kvdrvui event PRINTER "
-            "add-connection|delete-connection|initialize|delete|cache-refresh|cache-delete|NUMBER\n"},
+            "add-connection|delete-connection|initialize|delete|cache-refresh|cache-delete|NUMBER\n"
+            "(kvdrvui event --help tells more)\n"},
         {"check Q " + good.string(), 0, "DevQueryPrintEx: 1\n"},
         {"check Q " + bad.string(), 1, "DevQueryPrintEx: 0: The printer cannot print on both sides as the job asks.\n"},
-        {"check Q", 2, "usage: kvdrvui check PRINTER FILE\n"},
+        {"check Q", 2,
+            "kvdrvui: FILE is required\nusage: kvdrvui check PRINTER FILE\n(kvdrvui check --help tells more)\n"},
         // No Zeldar agent runs: the query answers 602 and changes nothing.
         {"config Q", 0, "status 602\nno change\n"},
     };

@@ -431,6 +431,14 @@ TEST_F(KvprintTest, ThePageCountAndOutputFileAreChosen)
 TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
 {
     const std::string dir = work().string();
+    const std::string kUsageLines =
+        "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
+        "[--truetype-as type42|type1] [--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] [--borders]] "
+        "[--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] "
+        "[--back-cover first|TRAY] [--reverse] [--booklet [--booklet-right-to-left] [--booklet-inner-first]] "
+        "[--duplex long|short] [--manual-duplex] [--watermark TEXT [--watermark-first] [--watermark-color R,G,B] "
+        "[--watermark-shade N]] [--devmode FILE]\n"
+        "(kvprint --help tells more)\n";
     const struct {
         std::vector<std::string> args;
         int code;
@@ -441,24 +449,18 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--output", dir}, 1, "kvprint: cannot write " + dir + ": it is a directory"},
         {{"--output", dir + "/job.pxl", "--model", dir + "/none.kvm"}, 1,
             "kvprint: cannot read the driver data file " + dir + "/none.kvm: no such file"},
-        {{"--bogus"}, 2,
-            "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
-            "[--language pclxl|postscript|pcl5e] [--truetype-as type42|type1] [--spool PRINTER] [--model FILE] "
-            "[--nup N [--nup-order 0..3] [--borders]] [--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] "
-            "[--margins scale|replace] [--back-cover first|TRAY] [--reverse] [--booklet [--booklet-right-to-left] "
-            "[--booklet-inner-first]] [--duplex long|short] [--manual-duplex] [--watermark TEXT "
-            "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]] [--devmode FILE]"},
+        {{"--bogus"}, 2, "kvprint: The following argument was not expected: --bogus"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},
         {{"--text", dir, "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + ": it is a directory"},
         {{"--text", dir + "/a.txt", "--pages", "2"}, 2, "kvprint: --pages and --text exclude each other"},
-        {{"--text"}, 2, "kvprint: option --text needs a value"},
+        {{"--text"}, 2, "kvprint: --text: 1 required FILE missing"},
         {{"--pages", "0"}, 2, "kvprint: bad page count \"0\" (1 to 9999)"},
         {{"--pages", "-2"}, 2, "kvprint: bad page count \"-2\" (1 to 9999)"},
         {{"--pages", "3x"}, 2, "kvprint: bad page count \"3x\" (1 to 9999)"},
         {{"--pages", "10000"}, 2, "kvprint: bad page count \"10000\" (1 to 9999)"},
-        {{"--pages"}, 2, "kvprint: option --pages needs a value"},
+        {{"--pages"}, 2, "kvprint: --pages: 1 required N missing"},
         {{"--language", "hpgl"}, 2, "kvprint: unknown printer language \"hpgl\" (pclxl, postscript, pcl5e)"},
         {{"--language", "postscript", "--truetype-as", "type3"}, 2,
             "kvprint: unknown TrueType font kind \"type3\" (type42, type1)"},
@@ -478,7 +480,7 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--back-cover", "8"}, 2, "kvprint: bad value \"8\" for --back-cover (1 to 7)"},
         {{"--back-cover", "last"}, 2, "kvprint: bad value \"last\" for --back-cover (1 to 7)"},
         {{"--duplex", "both"}, 2, "kvprint: bad value \"both\" for --duplex (long, short)"},
-        {{"--duplex"}, 2, "kvprint: option --duplex needs a value"},
+        {{"--duplex"}, 2, "kvprint: --duplex: 1 required BINDING missing"},
         {{"--watermark", ""}, 2, "kvprint: a watermark of 1 to 64 characters"},
         {{"--watermark", "a\tb"}, 2, "kvprint: a watermark of printable ASCII characters"},
         {{"--watermark-first"}, 2, "kvprint: the --watermark- options need --watermark"},
@@ -493,7 +495,8 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         SCOPED_TRACE(c.message);
         const Outcome run = runInProcess(c.args);
         EXPECT_EQ(run.code, c.code);
-        EXPECT_EQ(run.err, c.message + "\n");
+        // A failure is one line; a wrong command line is followed by the usage.
+        EXPECT_EQ(run.err, c.code == 2 ? c.message + "\n" + kUsageLines : c.message + "\n");
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(filesIn(work()), std::vector<std::string> {});
     }
@@ -503,7 +506,7 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
     const std::string output = kv::test::runProgram(std::string(KV_KVPRINT_PATH) + " --pages many", &status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(output, "kvprint: bad page count \"many\" (1 to 9999)\n");
+    EXPECT_EQ(output, "kvprint: bad page count \"many\" (1 to 9999)\n" + kUsageLines);
 }
 
 // Sets KVPRINT_FONT_DIR for its lifetime.

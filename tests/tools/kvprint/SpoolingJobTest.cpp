@@ -135,7 +135,7 @@ TEST_F(SpoolingJobTest, ABookletPrintsTwoPagesToASideOnBothSides)
     }
     std::string err;
     EXPECT_EQ(runHere({"--booklet-inner-first"}, &err), 2);
-    EXPECT_EQ(err, "kvprint: the --booklet- options need --booklet\n");
+    EXPECT_TRUE(err.starts_with("kvprint: the --booklet- options need --booklet\nusage: kvprint")) << err;
 }
 
 // A PostScript printer that does not impose booklets itself gets them from
