@@ -118,13 +118,19 @@ void GCountedPtr::saveFields(Sink& sink) const
     sink << m_pointee;
 }
 
-// A failed read keeps the pointee: damaged data loses nothing it held.
+// A failed read keeps the pointee: damaged data loses nothing it held. What
+// the failed read made is let go through a holder of its own, so an object
+// that nobody else holds is deleted and one held elsewhere stays.
 template <class Source>
 void GCountedPtr::restoreFields(Source& source)
 {
     MPersistentObject* object = nullptr;
     source >> object;
-    if (!source.good()) return;
+    if (!source.good()) {
+        GCountedPtr discarded;
+        discarded = object;
+        return;
+    }
     *this = object;
 }
 
