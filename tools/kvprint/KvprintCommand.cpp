@@ -222,7 +222,9 @@ Options parse(const GivenOptions& args)
     bool booklet = false;
     bool bookletRightToLeft = false;
     bool bookletInnerFirst = false;
-    for (const auto& [arg, given] : args) {
+    for (const auto& option : args) {
+        const std::string& arg = option.first;
+        const std::string& given = option.second;
         const auto value = [&given]() -> const std::string& { return given; };
         if (arg == "--devmode") {
             options.devmode = value();
