@@ -3,6 +3,7 @@
 #include "engine/raster/GAdaptiveCompressionStage.h"
 #include "engine/raster/GDeltaRowStage.h"
 #include "engine/raster/GRunLengthStage.h"
+#include "tests/fuzz/PlainPackBits.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -53,81 +54,6 @@ private:
 void rowCheck(bool holds)
 {
     if (!holds) std::abort();
-}
-
-// PackBits as its byte-at-a-time state machine writes it.
-Bytes rowPlainPackBits(const Bytes& in)
-{
-    Bytes out;
-    size_t count = 0;  // the open packet's count byte
-    int state = 0;
-    uint8_t x = 0;
-    for (const uint8_t b : in) {
-        switch (state) {
-        case 0:  // a packet starts
-            count = out.size();
-            out.push_back(0);
-            out.push_back(b);
-            x = b;
-            state = 1;
-            break;
-        case 1:  // one byte
-            if (b == x) {
-                out[count] = 0xFF;
-                state = 4;
-            } else {
-                out[count] = 1;
-                out.push_back(b);
-                x = b;
-                state = 2;
-            }
-            break;
-        case 2:  // a literal
-            ++out[count];
-            out.push_back(b);
-            if (b == x)
-                state = 3;
-            else if (out[count] == 127)
-                state = 0;
-            x = b;
-            break;
-        case 3:  // a literal ending in a pair
-            if (b == x) {
-                out[count] = static_cast<uint8_t>(out[count] - 2);
-                count = out.size() - 2;
-                out[count] = 0xFE;
-                state = 4;
-            } else if (out[count] == 127) {
-                count = out.size();
-                out.push_back(0);
-                out.push_back(b);
-                x = b;
-                state = 1;
-            } else if (out[count] == 126) {
-                out[count] = 127;
-                out.push_back(b);
-                state = 0;
-            } else {
-                ++out[count];
-                out.push_back(b);
-                x = b;
-                state = 2;
-            }
-            break;
-        default:  // a repeat
-            if (b == x) {
-                if (--out[count] == 0x81) state = 0;
-            } else {
-                count = out.size();
-                out.push_back(0);
-                out.push_back(b);
-                x = b;
-                state = 1;
-            }
-            break;
-        }
-    }
-    return out;
 }
 
 // Delta-row commands as a byte-at-a-time loop writes them.
@@ -228,7 +154,7 @@ void fuzzRowEncoders(const uint8_t* data, size_t size)
 
     GRunLengthStage runLength(pad, invert ? 1 : 0);
     rowEncodeAll(runLength, source, rows.size(), [&](size_t n, const Bytes& out, uint8_t repeat, uint8_t) {
-        rowCheck(out == rowPlainPackBits(padded(n)));
+        rowCheck(out == kv::test::plainPackBits(padded(n)));
         rowCheck(repeat == source.repeatOf(n));
     });
 
@@ -255,7 +181,7 @@ void fuzzRowEncoders(const uint8_t* data, size_t size)
             rowCheck(block == padded(n));
             break;
         case 2:
-            rowCheck(block == rowPlainPackBits(padded(n)));
+            rowCheck(block == kv::test::plainPackBits(padded(n)));
             break;
         case 3:
             rowCheck(block == rowPlainDelta(sent[n], seed));

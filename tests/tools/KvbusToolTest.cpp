@@ -477,6 +477,21 @@ private:
     pid_t m_pid = 0;
 };
 
+// Starts BETA's watch of its shared printer in the background (`watch Quill
+// <seconds>`, its lines in beta.log) and fails the test unless BETA's bus
+// comes to hold its connection to the printer and, with `firstEvent`, the
+// watch shows the printer's current event within 30 s.
+void watchOnBeta(
+    TwoMachines& machines, std::optional<BackgroundProgram>& beta, bool firstEvent = true, int seconds = 60)
+{
+    beta.emplace(machines.on("BETA", "watch Quill " + std::to_string(seconds), ""), machines.root("BETA") / "beta.log");
+    ASSERT_GT(beta->pid(), 0);
+    ASSERT_TRUE(machines.betaConnected());
+    if (firstEvent) {
+        ASSERT_TRUE(beta->waitFor("EVENT_", std::chrono::seconds(30))) << beta->lines();
+    }
+}
+
 }  // namespace
 
 TEST(KvbusToolTest, AMachineWatchesThePrinterAnotherShares)
@@ -531,10 +546,8 @@ TEST(KvbusToolTest, AStoppedWatcherDoesNotHoldUpTheSharingMachine)
     TwoMachines machines;
     ASSERT_TRUE(machines.ready());
     const std::filesystem::path logs = machines.root("BETA");
-    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
-    ASSERT_GT(beta.pid(), 0);
-    ASSERT_TRUE(machines.betaConnected());
-    ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
+    std::optional<BackgroundProgram> beta;
+    ASSERT_NO_FATAL_FAILURE(watchOnBeta(machines, beta));
 
     BackgroundProgram alpha(machines.on("ALPHA", "watch Quill 60", ""), logs / "alpha.log");
     ASSERT_GT(alpha.pid(), 0);
@@ -544,11 +557,11 @@ TEST(KvbusToolTest, AStoppedWatcherDoesNotHoldUpTheSharingMachine)
 
     for (const auto& [value, event] : {std::pair {"32", "  1 EVENT_MEDIA_OUT"}, {"0", "  0 EVENT_NO_EVENTS"}}) {
         SCOPED_TRACE(event);
-        const size_t before = beta.lines().size();
+        const size_t before = beta->lines().size();
         ASSERT_TRUE(machines.printer().Control(std::string("trap 1.4.1.3.2.2 ") + value));
         // The watch polls twice a second; a trap forwarded to a stopped
         // machine must not add its time-out to that.
-        EXPECT_TRUE(beta.waitFor(event, std::chrono::seconds(1), before)) << beta.lines();
+        EXPECT_TRUE(beta->waitFor(event, std::chrono::seconds(1), before)) << beta->lines();
     }
 }
 
@@ -563,9 +576,8 @@ TEST(KvbusToolTest, TheToolboxOfTheWatchingMachineShowsTheSharedPrintersStatusAn
     // Both programs outlive every wait below (30 + 40 + 30 + 30 s), so that on
     // a loaded host none of them ends for want of the other; they are stopped
     // once the test is done.
-    BackgroundProgram beta(machines.on("BETA", "watch Quill 180", ""), logs / "beta.log");
-    ASSERT_GT(beta.pid(), 0);
-    ASSERT_TRUE(machines.betaConnected());
+    std::optional<BackgroundProgram> beta;
+    ASSERT_NO_FATAL_FAILURE(watchOnBeta(machines, beta, false, 180));
 
     const std::string toolbox = std::string(KVTOOLBOX_PATH) + " --headless --snapshot " + (logs / "pictures").string() +
         " --for 150 --browser true";
@@ -769,11 +781,8 @@ TEST(KvbusToolTest, AnEmptyShareNameReachesNoPrinterThatIsNotShared)
     ASSERT_TRUE(machines.ready());
     PeerBus gamma(machines.port());
     ASSERT_TRUE(gamma.Running());
-    const std::filesystem::path logs = machines.root("BETA");
-    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
-    ASSERT_GT(beta.pid(), 0);
-    ASSERT_TRUE(machines.betaConnected());
-    ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
+    std::optional<BackgroundProgram> beta;
+    ASSERT_NO_FATAL_FAILURE(watchOnBeta(machines, beta));
 
     for (const RemoteBusRecord& record : {queryRecord(""), registrationRecord(""), queryRecord("Quill")}) {
         SCOPED_TRACE(record.kind);
@@ -794,10 +803,8 @@ TEST(KvbusToolTest, ASilentWatcherDoesNotDelayTheEventsOfOtherMachines)
     PeerBus gamma(machines.port());
     ASSERT_TRUE(gamma.Running());
     const std::filesystem::path logs = machines.root("BETA");
-    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
-    ASSERT_GT(beta.pid(), 0);
-    ASSERT_TRUE(machines.betaConnected());
-    ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
+    std::optional<BackgroundProgram> beta;
+    ASSERT_NO_FATAL_FAILURE(watchOnBeta(machines, beta));
 
     std::optional<RemoteBusRecord> registered = gamma.Ask("127.0.0.3", registrationRecord("laser"));
     ASSERT_TRUE(registered);
@@ -824,11 +831,8 @@ TEST(KvbusToolTest, ARegistrationMadeAgainReplacesTheOneHeld)
     ASSERT_TRUE(machines.ready());
     PeerBus gamma(machines.port());
     ASSERT_TRUE(gamma.Running());
-    const std::filesystem::path logs = machines.root("BETA");
-    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
-    ASSERT_GT(beta.pid(), 0);
-    ASSERT_TRUE(machines.betaConnected());
-    ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
+    std::optional<BackgroundProgram> beta;
+    ASSERT_NO_FATAL_FAILURE(watchOnBeta(machines, beta));
 
     for (int i = 0; i < 12; ++i) {
         std::optional<RemoteBusRecord> registered = gamma.Ask("127.0.0.3", registrationRecord("laser"));
@@ -858,9 +862,8 @@ TEST(KvbusToolTest, APrinterReachedByTheSharersAddressGetsItsEvents)
     TwoMachines machines(options);
     ASSERT_TRUE(machines.ready());
     const std::filesystem::path logs = machines.root("BETA");
-    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
-    ASSERT_GT(beta.pid(), 0);
-    ASSERT_TRUE(machines.betaConnected());
+    std::optional<BackgroundProgram> beta;
+    ASSERT_NO_FATAL_FAILURE(watchOnBeta(machines, beta, false));
     BackgroundProgram alpha(machines.on("ALPHA", "watch Quill 60", ""), logs / "alpha.log");
     ASSERT_GT(alpha.pid(), 0);
     ASSERT_TRUE(alpha.waitFor("EVENT_", std::chrono::seconds(30))) << alpha.lines();
@@ -877,10 +880,8 @@ TEST(KvbusToolTest, AMachineThatCannotBeCalledStillReachesThePrinterAnotherShare
     options.alphaSettings = "W\titb_ip_tcp\t0\n";
     TwoMachines machines(options);
     ASSERT_TRUE(machines.ready());
-    const std::filesystem::path logs = machines.root("BETA");
-    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
-    ASSERT_GT(beta.pid(), 0);
-    ASSERT_TRUE(machines.betaConnected());
+    std::optional<BackgroundProgram> beta;
+    ASSERT_NO_FATAL_FAILURE(watchOnBeta(machines, beta, false));
     int status = -1;
     const std::string remote = kv::test::runProgram(machines.on("ALPHA", "query Quill 101"), &status);
     EXPECT_EQ(status, 0) << remote;
@@ -893,11 +894,8 @@ TEST(KvbusToolTest, IdleConnectionsOfAPeerDoNotStarveTheQueriesOfOthers)
 {
     TwoMachines machines;
     ASSERT_TRUE(machines.ready());
-    const std::filesystem::path logs = machines.root("BETA");
-    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
-    ASSERT_GT(beta.pid(), 0);
-    ASSERT_TRUE(machines.betaConnected());
-    ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
+    std::optional<BackgroundProgram> beta;
+    ASSERT_NO_FATAL_FAILURE(watchOnBeta(machines, beta));
 
     std::vector<int> idle;
     for (int i = 0; i < 150; ++i) {

@@ -491,6 +491,14 @@ TEST_F(StoredObjectTest, GutsSavedAndRestoredStraightInEverySinkOnTheirOwnAndIns
     const auto composite = [](const RWCollectable& object) -> const MPersistentComposite& {
         return dynamic_cast<const MPersistentComposite&>(object);
     };
+    // `two` as restored, whatever children its target held before.
+    const auto restoredTwo = [&](const RWCollectable& restored, const MPersistentObject*) {
+        const auto& c = composite(restored);
+        ASSERT_EQ(c.children().length(), 2u);
+        EXPECT_EQ(c.key(), 1);
+        EXPECT_EQ(longAt(c, 0), 1);
+        EXPECT_EQ(longAt(c, 1), 2);
+    };
     // `back` is the outer save's first object as restored, null on its own.
     const struct {
         const char* name;
@@ -499,14 +507,7 @@ TEST_F(StoredObjectTest, GutsSavedAndRestoredStraightInEverySinkOnTheirOwnAndIns
         std::function<RWCollectable*()> target;
         std::function<void(const RWCollectable& restored, const MPersistentObject* back)> check;
     } cases[] = {
-        {"two children", two, false, [] { return new MPersistentComposite; },
-            [&](const RWCollectable& restored, const MPersistentObject*) {
-                const auto& c = composite(restored);
-                ASSERT_EQ(c.children().length(), 2u);
-                EXPECT_EQ(c.key(), 1);
-                EXPECT_EQ(longAt(c, 0), 1);
-                EXPECT_EQ(longAt(c, 1), 2);
-            }},
+        {"two children", two, false, [] { return new MPersistentComposite; }, restoredTwo},
         {"a child met twice", twice, false, [] { return new MPersistentComposite; },
             [&](const RWCollectable& restored, const MPersistentObject*) {
                 const auto& c = composite(restored);
@@ -532,13 +533,7 @@ TEST_F(StoredObjectTest, GutsSavedAndRestoredStraightInEverySinkOnTheirOwnAndIns
                 target->insert(new GPersistableLong(102));
                 return target;
             },
-            [&](const RWCollectable& restored, const MPersistentObject*) {
-                const auto& c = composite(restored);
-                ASSERT_EQ(c.children().length(), 2u);
-                EXPECT_EQ(c.key(), 1);
-                EXPECT_EQ(longAt(c, 0), 1);
-                EXPECT_EQ(longAt(c, 1), 2);
-            }},
+            restoredTwo},
         {"a child the outer save wrote first", withOuter, true, [] { return new MPersistentComposite; },
             [&](const RWCollectable& restored, const MPersistentObject* back) {
                 const auto& c = composite(restored);

@@ -4,6 +4,7 @@
 #include "engine/raster/GRunLengthStage.h"
 
 #include "tests/engine/raster/TestRowSource.h"
+#include "tests/fuzz/PlainPackBits.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -18,83 +19,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The PackBits encoder exactly as its state machine is described, one byte
-// at a time, to check the stage's faster loops against.
-Bytes encPackBitsByTheBook(const Bytes& in)
-{
-    Bytes out;
-    size_t count = 0;  // index of the open packet's count byte
-    int state = 0;
-    uint8_t x = 0;
-    for (const uint8_t b : in) {
-        switch (state) {
-        case 0:
-            count = out.size();
-            out.push_back(0);
-            out.push_back(b);
-            x = b;
-            state = 1;
-            break;
-        case 1:
-            if (b == x) {
-                out[count] = 0xFF;
-                state = 4;
-            } else {
-                out[count] = 1;
-                out.push_back(b);
-                x = b;
-                state = 2;
-            }
-            break;
-        case 2:
-            ++out[count];
-            out.push_back(b);
-            if (b == x) {
-                state = 3;
-            } else if (out[count] == 127) {
-                state = 0;
-            }
-            x = b;
-            break;
-        case 3:
-            if (b == x) {
-                out[count] = static_cast<uint8_t>(out[count] - 2);
-                count = out.size() - 2;
-                out[count] = 0xFE;
-                state = 4;
-            } else if (out[count] == 127) {
-                count = out.size();
-                out.push_back(0);
-                out.push_back(b);
-                x = b;
-                state = 1;
-            } else if (out[count] == 126) {
-                out[count] = 127;
-                out.push_back(b);
-                state = 0;
-            } else {
-                ++out[count];
-                out.push_back(b);
-                x = b;
-                state = 2;
-            }
-            break;
-        case 4:
-            if (b == x) {
-                if (--out[count] == 0x81) state = 0;
-            } else {
-                count = out.size();
-                out.push_back(0);
-                out.push_back(b);
-                x = b;
-                state = 1;
-            }
-            break;
-        }
-    }
-    return out;
-}
 
 // Our own decoders of the three encodings.
 Bytes encUnpackBits(const Bytes& in)
@@ -240,7 +164,7 @@ TEST(GRunLengthStageTest, EncodesPackBitsPackets)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(encPackBitsOf(c.row), c.expected);
-        EXPECT_EQ(encPackBitsByTheBook(c.row), c.expected);
+        EXPECT_EQ(kv::test::plainPackBits(c.row), c.expected);
     }
 }
 
@@ -265,7 +189,7 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineByteForByteOnRandomRows)
     for (int n = 0; n < 2000; ++n) {
         const Bytes row = encRandomRow(random, 1 + random() % 700);
         const Bytes encoded = encPackBitsOf(row);
-        ASSERT_EQ(encoded, encPackBitsByTheBook(row)) << "row " << n;
+        ASSERT_EQ(encoded, kv::test::plainPackBits(row)) << "row " << n;
         ASSERT_EQ(encUnpackBits(encoded), row);
     }
 }

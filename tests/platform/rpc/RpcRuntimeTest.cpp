@@ -131,6 +131,22 @@ RPC_STATUS call(const std::string& stringBinding, const Bytes& input, Bytes& out
     return status;
 }
 
+// All the connection's peer sends until it closes (15 s at most).
+Bytes readUntilClosed(int fd)
+{
+    Bytes reply;
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    uint8_t chunk[256];
+    while (Clock::now() < deadline) {
+        pollfd p {fd, POLLIN, 0};
+        if (::poll(&p, 1, 500) <= 0) continue;
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        reply.insert(reply.end(), chunk, chunk + n);
+    }
+    return reply;
+}
+
 // Sends bytes on a plain connection (closing our side after them) and
 // answers all the server sent back before it closed.
 Bytes exchangeRaw(uint16_t port, const Bytes& bytes)
@@ -144,15 +160,7 @@ Bytes exchangeRaw(uint16_t port, const Bytes& bytes)
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         if (!bytes.empty()) ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         ::shutdown(fd, SHUT_WR);
-        const auto deadline = Clock::now() + std::chrono::seconds(15);
-        uint8_t chunk[256];
-        while (Clock::now() < deadline) {
-            pollfd p {fd, POLLIN, 0};
-            if (::poll(&p, 1, 500) <= 0) continue;
-            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0) break;
-            reply.insert(reply.end(), chunk, chunk + n);
-        }
+        reply = readUntilClosed(fd);
     }
     ::close(fd);
     return reply;
@@ -195,17 +203,7 @@ int connectFrom(const char* source, uint16_t port, bool wait = true)
 Bytes readReply(int fd, const Bytes& frame)
 {
     ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-    Bytes reply;
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
-    uint8_t chunk[256];
-    while (Clock::now() < deadline) {
-        pollfd p {fd, POLLIN, 0};
-        if (::poll(&p, 1, 500) <= 0) continue;
-        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0) break;
-        reply.insert(reply.end(), chunk, chunk + n);
-    }
-    return reply;
+    return readUntilClosed(fd);
 }
 
 TEST(RpcRuntimeTest, ACallRunsTheProcedureAndAnswersItsOutput)

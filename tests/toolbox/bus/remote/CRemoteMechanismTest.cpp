@@ -154,19 +154,45 @@ TEST_F(CRemoteMechanismTest, TheDeviceIdIsQuery136OfTheOtherBus)
     EXPECT_EQ(Mechanism()->GetDeviceID(buffer, sizeof buffer, &read, "laser"), 0);
 }
 
+namespace {
+
+// Holds a call in the fake bus's handler until the test releases it (8 s at
+// most), and lets the test wait until the call is held.
+class CallGate {
+public:
+    void Hold()
+    {
+        std::unique_lock guard(m_lock);
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait_for(guard, std::chrono::seconds(8), [&] { return m_released; });
+    }
+    bool WaitHeld()
+    {
+        std::unique_lock guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(8), [&] { return m_held; });
+    }
+    void Release()
+    {
+        std::lock_guard guard(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+}  // namespace
+
 TEST_F(CRemoteMechanismTest, PostedRecordsLeaveInOrderAndHoldTheirMechanism)
 {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool held = false;
-    bool released = false;
+    CallGate gate;
     kv::test::FakeBus bus("127.0.0.1", [&](RemoteBusRecord& record) {
-        std::unique_lock guard(lock);
-        if (record.value == 1) {
-            held = true;
-            changed.notify_all();
-            changed.wait_for(guard, std::chrono::seconds(8), [&] { return released; });
-        }
+        if (record.value == 1) gate.Hold();
         record.result = 1;
     });
     ASSERT_TRUE(bus.Running());
@@ -175,10 +201,7 @@ TEST_F(CRemoteMechanismTest, PostedRecordsLeaveInOrderAndHoldTheirMechanism)
     record.kind = eRemoteBus_Event;
     record.value = 1;
     ASSERT_TRUE(first->Send(record, false));
-    {
-        std::unique_lock guard(lock);
-        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(8), [&] { return held; }));
-    }
+    ASSERT_TRUE(gate.WaitHeld());
     // Queued behind the held one; their mechanisms go before they leave.
     for (uint32_t value = 2; value <= 5; ++value) {
         std::shared_ptr<CRemoteMechanism> other = Mechanism();
@@ -187,11 +210,7 @@ TEST_F(CRemoteMechanismTest, PostedRecordsLeaveInOrderAndHoldTheirMechanism)
     }
     EXPECT_GE(CInterBusMan::Instance().QueueCount(), 4u);
     first.reset();
-    {
-        std::lock_guard guard(lock);
-        released = true;
-        changed.notify_all();
-    }
+    gate.Release();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (bus.Records().size() < 5 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -213,18 +232,12 @@ TEST_F(CRemoteMechanismTest, AMechanismNotHeldBySharedPointersCannotPost)
 TEST_F(CRemoteMechanismTest, AMachineThatHoldsItsCallHoldsUpOnlyItsOwn)
 {
     ::setenv("KV_HOST_HOSTS", "OTHER=127.0.0.1", 1);
-    std::mutex lock;
-    std::condition_variable changed;
-    bool held = false;
-    bool released = false;
+    CallGate gate;
     std::atomic<bool> heldAnswered {false};
     kv::test::FakeBus bus("127.0.0.1", [&](RemoteBusRecord& record) {
         record.result = 1;
         if (record.value != 1) return;
-        std::unique_lock guard(lock);
-        held = true;
-        changed.notify_all();
-        changed.wait_for(guard, std::chrono::seconds(8), [&] { return released; });
+        gate.Hold();
         heldAnswered = true;
     });
     ASSERT_TRUE(bus.Running());
@@ -233,19 +246,12 @@ TEST_F(CRemoteMechanismTest, AMachineThatHoldsItsCallHoldsUpOnlyItsOwn)
     record.kind = eRemoteBus_Event;
     record.value = 1;
     ASSERT_TRUE(silent->Send(record, false));
-    {
-        std::unique_lock guard(lock);
-        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(8), [&] { return held; }));
-    }
+    ASSERT_TRUE(gate.WaitHeld());
     std::shared_ptr<CRemoteMechanism> other = CreateRemoteMechanism(eStatus_Remote, "OTHER", kProtseqIpTcp);
     record.value = 2;
     EXPECT_TRUE(other->Send(record, true));
     EXPECT_FALSE(heldAnswered);
-    {
-        std::lock_guard guard(lock);
-        released = true;
-        changed.notify_all();
-    }
+    gate.Release();
     ::unsetenv("KV_HOST_HOSTS");
 }
 

@@ -174,26 +174,33 @@ TEST_F(CPMLMechanismTest, ABurstOfTrapsBeforeTheReplyLosesNeitherTrapsNorReply)
     EXPECT_EQ(printer->Acknowledgements(), 2 * kTraps);
 }
 
+namespace {
+
+// Takes each trap handed over and moves the clock on by `stepMs`.
+class CClockNotifier final : public CTrapNotifier {
+public:
+    CClockNotifier(CFakeBusClock& clock, int64_t stepMs) : m_clock(clock), m_stepMs(stepMs) { }
+    int IsPML() const override { return 1; }
+    int OnTrap(const uint8_t*, uint32_t, uint32_t, uint32_t) override
+    {
+        m_clock.Advance(CBusClock::Duration(m_stepMs));
+        ++traps;
+        return 1;
+    }
+    int traps = 0;
+
+private:
+    CFakeBusClock& m_clock;
+    int64_t m_stepMs;
+};
+
+}  // namespace
+
 TEST_F(CPMLMechanismTest, TrapsThatKeepComingDoNotHoldARequestPastItsDeadline)
 {
     // Each trap handed over moves the clock on by a second; the reply never comes.
-    class CAgingNotifier final : public CTrapNotifier {
-    public:
-        explicit CAgingNotifier(CFakeBusClock& clock) : m_clock(clock) { }
-        int IsPML() const override { return 1; }
-        int OnTrap(const uint8_t*, uint32_t, uint32_t, uint32_t) override
-        {
-            m_clock.Advance(CBusClock::Duration(1000));
-            ++traps;
-            return 1;
-        }
-        int traps = 0;
-
-    private:
-        CFakeBusClock& m_clock;
-    };
     clock.SetAutomatic(false);
-    CAgingNotifier aging(clock);
+    CClockNotifier aging(clock, 1000);
     for (int i = 0; i < 100; ++i)
         printer->Send(PmlTrap(kTray, static_cast<uint8_t>(i)));
     EXPECT_FALSE(ExecuteObjectRequest(*mechanism, ePMLCommand_Get, kModel, {}, ePMLType_Text, &aging).done);
@@ -217,23 +224,8 @@ TEST_F(CPMLMechanismTest, APollTakesTheTrapsThatWaitUntilItsTimeIsSpent)
     EXPECT_EQ(printer->Acknowledgements(), kTraps);
 
     // Each trap takes 10 ms of the clock here: a poll stops at its budget.
-    class CSlowNotifier final : public CTrapNotifier {
-    public:
-        explicit CSlowNotifier(CFakeBusClock& clock) : m_clock(clock) { }
-        int IsPML() const override { return 1; }
-        int OnTrap(const uint8_t*, uint32_t, uint32_t, uint32_t) override
-        {
-            m_clock.Advance(CBusClock::Duration(10));
-            ++traps;
-            return 1;
-        }
-        int traps = 0;
-
-    private:
-        CFakeBusClock& m_clock;
-    };
     clock.SetAutomatic(false);
-    CSlowNotifier slow(clock);
+    CClockNotifier slow(clock, 10);
     for (int i = 0; i < 100; ++i)
         printer->Send(PmlTrap(kTray, static_cast<uint8_t>(i)));
     EXPECT_EQ(mechanism->PollTraps(&slow), 1);
