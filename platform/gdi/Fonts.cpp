@@ -254,7 +254,7 @@ std::unique_ptr<Font> openFont(
     if (!bytes) return refuse(bytes.problem());
     auto font = std::make_unique<Font>();
     font->file.resize(bytes.bytes.size());
-    std::memcpy(font->file.data(), bytes.bytes.data(), bytes.bytes.size());
+    if (!bytes.bytes.empty()) std::memcpy(font->file.data(), bytes.bytes.data(), bytes.bytes.size());
     font->face = std::make_unique<Font::Face>();
     if (FT_Init_FreeType(&font->face->library)) return refuse("the font library cannot start");
     if (style.faceIndex < 0) return refuse("the face index " + std::to_string(style.faceIndex) + " is negative");
