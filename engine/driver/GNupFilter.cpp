@@ -3,6 +3,7 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/commands/GCellStart.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GCommandComposite.h"
 #include "engine/commands/GDocumentStart.h"
@@ -413,7 +414,8 @@ MHandle<GCommand> GNupFilter::startPage(const MHandle<GCommand>& pageStart)
         state->insert(sheet);
         pageStart->ownData();
     } else {
-        opening = MHandle<GCommand>(new GNullCommand(0));
+        // The sheet goes on, but the page draws from a page's starting state.
+        opening = MHandle<GCommand>(new GCellStart(0));
         opening->assignState(pageStart->stateHandle());
     }
     while (const std::unique_ptr<MPersistentObject> transform {state->removeByClassID(ClassID::GTransformAttribute)}) {

@@ -75,6 +75,7 @@ inline constexpr RWClassID GJobAbort = 713;
 inline constexpr RWClassID GErrorCommand = 714;
 inline constexpr RWClassID GNoCommand = 715;
 inline constexpr RWClassID GManualDuplexFirstHalf = 718;
+inline constexpr RWClassID GCellStart = 719;
 inline constexpr RWClassID MPersistentComposite = 752;
 inline constexpr RWClassID GAttribute = 753;
 inline constexpr RWClassID GGraphicAttribute = 754;

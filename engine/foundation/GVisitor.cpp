@@ -44,6 +44,8 @@ uint16_t GVisitor::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*) { return 
 
 uint16_t GVisitor::visitPageStart(GPageStart*) { return 0; }
 
+uint16_t GVisitor::visitCellStart(GCellStart*) { return 0; }
+
 uint16_t GVisitor::visitPageEnd(GPageEnd*) { return 0; }
 
 uint16_t GVisitor::visitJobAbort(GJobAbort*) { return 0; }

@@ -4,6 +4,7 @@
 class GArcGraphic;
 class GBrush;
 class GCap;
+class GCellStart;
 class GChordGraphic;
 class GClipToPage;
 class GClipToPath;
@@ -92,6 +93,7 @@ public:
     [[nodiscard]] virtual uint16_t visitDocumentEnd(GDocumentEnd* object);
     [[nodiscard]] virtual uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* object);
     [[nodiscard]] virtual uint16_t visitPageStart(GPageStart* object);
+    [[nodiscard]] virtual uint16_t visitCellStart(GCellStart* object);
     [[nodiscard]] virtual uint16_t visitPageEnd(GPageEnd* object);
     [[nodiscard]] virtual uint16_t visitJobAbort(GJobAbort* object);
     [[nodiscard]] virtual uint16_t visitErrorCommand(GErrorCommand* object);

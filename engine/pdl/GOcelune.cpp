@@ -108,6 +108,14 @@ constexpr uint32_t kByteRunThreshold = 5;
 // Transfer mode and raster operation code kinds.
 constexpr uint8_t kTxTransparent = 1;
 constexpr uint8_t kTxOpaque = 0;
+// What BeginPage gives a page: non-zero winding fill, raster operation 252,
+// a solid black pen one unit wide with butt caps and miter joins (limit 10)
+// and a black brush, in the grey colour space.
+constexpr uint8_t kPageFillMode = 0;
+constexpr uint8_t kPageRop = 252;
+constexpr uint16_t kPagePenWidth = 1;
+constexpr uint16_t kPageMiterLimit = 10;
+constexpr uint8_t kGraySpace = 1;
 constexpr uint16_t kTransparentModeBits = 0xA0;
 
 // The manual duplex mark: a Comment whose data is 120 "H" characters.
@@ -675,6 +683,35 @@ uint16_t GOcelune::visitPageStart(GPageStart* object)
     }
     if (page != nullptr) page->markAllUnchanged();
     enterPage();
+    return takePendingError();
+}
+
+// A further page on an open sheet: the printer's state is set back to what
+// BeginPage gives a page (with the clip mode the page start writes), and the
+// state this generator keeps with it, so the page draws as on a sheet of its
+// own. The page's transform follows in its own state.
+uint16_t GOcelune::visitCellStart(GCellStart*)
+{
+    startPageGraphicState();
+    resetTextState();
+    m_ropTransparent = 0;
+    m_penKind = ePaint_Color;
+    m_brushKind = ePaint_Color;
+    XLSetClipToPage(m_stream);
+    XLSetClipMode(m_stream, 0);
+    XLSetFillMode(m_stream, kPageFillMode);
+    XLSetROP(m_stream, kPageRop);
+    XLSetPatternTxMode(m_stream, kTxOpaque);
+    XLSetSourceTxMode(m_stream, kTxOpaque);
+    XLSetLineSolid(m_stream);
+    XLSetPenWidth(m_stream, kPagePenWidth);
+    XLSetLineCap(m_stream, 0);
+    XLSetLineJoin(m_stream, 0);
+    XLSetMiterLimit(m_stream, kPageMiterLimit);
+    XLSetColorSpace(m_stream, kGraySpace);
+    XLSetPenSourceGray(m_stream, 0);
+    XLSetBrushSourceGray(m_stream, 0);
+    if (GState* page = stateComposite(eAttr_PageState)) page->markAllUnchanged();
     return takePendingError();
 }
 

@@ -85,6 +85,7 @@ public:
     [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
     [[nodiscard]] uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* object) override;
     [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
+    [[nodiscard]] uint16_t visitCellStart(GCellStart* object) override;
     [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
     [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
     [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;

@@ -380,6 +380,21 @@ uint16_t GPostScript::visitPageStart(GPageStart* object)
     return takePendingError();
 }
 
+// A further page on an open sheet draws from the page setup's state, as a
+// page of its own does; its transform follows in its own state.
+uint16_t GPostScript::visitCellStart(GCellStart*)
+{
+    startPageGraphicState();
+    GState* page = stateComposite(eAttr_PageState);
+    if (m_passThroughMode == 0) {
+        setCoordinateMode(eCoordinate_Device);
+        (void)m_writer->beginCell();
+        (void)m_writer->resetMatrix();
+    }
+    if (page != nullptr) page->markAllUnchanged();
+    return takePendingError();
+}
+
 void GPostScript::readPageSettings(GState* page)
 {
     PSLIB& writer = *m_writer;

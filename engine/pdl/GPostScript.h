@@ -76,6 +76,7 @@ public:
     [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
     [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
     [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
+    [[nodiscard]] uint16_t visitCellStart(GCellStart* object) override;
     [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
     [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
     // Application PostScript for this generator: unquoted straight to the

@@ -25,6 +25,11 @@ constexpr ProcsetRow kProcsets[PSLIB::kProcsetCount] = {
     {"MS_Win35_Proc", "3", "1"},
     {"", "", ""},
 };
+// The procset's drawing state as the procset defines it: even-odd fill and
+// clip rules, no brush, a black pen, opaque patterns and raster operation
+// 204. These are names in the procset's dictionary, which gsave and grestore
+// leave alone, so a page sets them again rather than taking the last page's.
+constexpr std::string_view kPageStartState = "1 T 1 U E 0 0 0 L 0 Z 0 m 204 R3\r\n";
 constexpr std::string_view kNumberError = "\r\n%% PSLIB error in converting GReal to asc\r\n";
 // Bytes the tagged binary protocol reserves: each goes out as 0x01 and the
 // byte XOR 0x40.
@@ -449,7 +454,23 @@ uint16_t PSLIB::beginPage()
         for (const std::string& line : m_colorSmartLines)
             text += line + "\r\n";
     if (m_negative != 0) text += "{1 exch sub} settransfer erasepage\r\n";
+    text += kPageStartState;
     text += "/MOVE 1 def\r\n%%EndPageSetup\r\n";
+    return write(text);
+}
+
+// The graphics state saved at the page setup is taken again and saved again
+// for the next page on the sheet; what the setup set after saving it is set
+// again, without erasing the sheet.
+uint16_t PSLIB::beginCell()
+{
+    std::string text = "grestore\r\ngsave\r\n";
+    if (m_colorSmartSet != 0)
+        for (const std::string& line : m_colorSmartLines)
+            text += line + "\r\n";
+    if (m_negative != 0) text += "{1 exch sub} settransfer\r\n";
+    text += kPageStartState;
+    text += "/MOVE 1 def\r\n";
     return write(text);
 }
 

@@ -93,6 +93,9 @@ public:
     uint16_t endProcsetDict(int32_t n);
     // The page comment and the page setup.
     uint16_t beginPage();
+    // Takes the graphics state and the procset's drawing state back to
+    // those of the page setup, for a further page drawn on the same sheet.
+    uint16_t beginCell();
     // Shows the page and writes the page trailer.
     uint16_t endPage();
     // The document trailer; `ctrlD` puts a Ctrl-D last.

@@ -2,6 +2,7 @@
 // command bases and the job and page brackets.
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/commands/GCellStart.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
@@ -39,6 +40,7 @@ std::vector<Made> everyBracket()
         {"document end", [] { return new GDocumentEnd(0); }},
         {"first half", [] { return new GManualDuplexFirstHalf(0); }},
         {"page start", [] { return new GPageStart(0); }},
+        {"cell start", [] { return new GCellStart(0); }},
         {"page end", [] { return new GPageEnd(0); }},
         {"job abort", [] { return new GJobAbort(0); }},
         {"error", [] { return new GErrorCommand(0); }},
@@ -50,7 +52,7 @@ std::vector<Made> everyBracket()
 TEST(CommandModelTest, CommandsMadeWithoutStateCarryTheStateOfTheirLevel)
 {
     const int32_t none = -1;
-    const int32_t expected[] = {246, 246, 246, 256, 256, none, none, none, none};
+    const int32_t expected[] = {246, 246, 246, 256, 256, 256, none, none, none, none};
     const auto made = everyBracket();
     for (size_t i = 0; i < made.size(); ++i) {
         SCOPED_TRACE(made[i].name);
@@ -76,6 +78,7 @@ TEST(CommandModelTest, KindsFollowTheClassTreeOnly)
         std::vector<RWClassID> notKinds;
     } cases[] = {
         {"page start", [] { return new GPageStart(0); }, {709, 708, 601, 751}, {704, 710, 752, 602}},
+        {"cell start", [] { return new GCellStart(0); }, {719, 708, 601, 751}, {709, 704, 710, 752}},
         {"document end", [] { return new GDocumentEnd(0); }, {706, 704, 601, 751}, {705, 708}},
         {"error", [] { return new GErrorCommand(0); }, {714, 601, 751}, {715, 704}},
     };
@@ -355,8 +358,8 @@ TEST(CommandModelTest, TheChannelStaysTheOpenersAcrossCopiesAndReplacement)
 
 TEST(CommandModelTest, AcceptCallsTheHookOfTheCommandsClass)
 {
-    const char* hooks[] = {
-        "documentStart", "documentEnd", "firstHalf", "pageStart", "pageEnd", "jobAbort", "error", nullptr, nullptr};
+    const char* hooks[] = {"documentStart", "documentEnd", "firstHalf", "pageStart", "cellStart", "pageEnd", "jobAbort",
+        "error", nullptr, nullptr};
     const auto made = everyBracket();
     for (size_t i = 0; i < made.size(); ++i) {
         SCOPED_TRACE(made[i].name);

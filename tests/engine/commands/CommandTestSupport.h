@@ -83,6 +83,7 @@ public:
     uint16_t visitDocumentEnd(GDocumentEnd* c) override { return log("documentEnd", c); }
     uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* c) override { return log("firstHalf", c); }
     uint16_t visitPageStart(GPageStart* c) override { return log("pageStart", c); }
+    uint16_t visitCellStart(GCellStart* c) override { return log("cellStart", c); }
     uint16_t visitPageEnd(GPageEnd* c) override { return log("pageEnd", c); }
     uint16_t visitJobAbort(GJobAbort* c) override { return log("jobAbort", c); }
     uint16_t visitErrorCommand(GErrorCommand* c) override { return log("error", c); }

@@ -1,6 +1,7 @@
 // The stored forms of the job and page bracket commands, the raster blocks
 // and the scan-line band, byte for byte, and their round trips.
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/commands/GCellStart.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GEndScanLine.h"
@@ -95,6 +96,8 @@ std::vector<Case> cases()
         {"manual-duplex first half", [] { return numbered(new GManualDuplexFirstHalf(u"A", u"B", 0)); }, 718,
             rootPart(0, 7) + u32(1) + docState() + u32(1) + wide(u"A") + wide(u"B") + u32(1)},
         {"page start", [] { return numbered(new GPageStart(0)); }, 709,
+            rootPart(0, 7) + u32(1) + emptyState(256, 8) + u32(1) + u32(1)},
+        {"cell start", [] { return numbered(new GCellStart(0)); }, 719,
             rootPart(0, 7) + u32(1) + emptyState(256, 8) + u32(1) + u32(1)},
         {"page end with the page copies",
             [] {

@@ -158,19 +158,23 @@ TEST(NupFilterTest, FivePagesAtFourASheetEndTheSecondSheetBeforeTheDocumentEnd)
     chain.send(new GDocumentEnd(0));
 
     const RWClassID start = ClassID::GPageStart, end = ClassID::GPageEnd, null = ClassID::GNullCommand;
+    const RWClassID cell = ClassID::GCellStart;
     EXPECT_EQ(chain.recorder->classes(),
         (std::vector<RWClassID> {ClassID::GDocumentStart,  //
             start, null, null,                             // the first sheet opens
-            null, null, null,                              //
-            null, null, null,                              //
-            null, null, null, null, null, null, end,       // and closes with its four frames
+            cell, null, null,                              // each further page starts a cell
+            cell, null, null,                              //
+            cell, null, null, null, null, null, end,       // and closes with its four frames
             start, null, null,                             // the second holds one page
             null, end, ClassID::GDocumentEnd}));
     const auto& seen = chain.recorder->seen;
     // A page end inside a sheet becomes a null command carrying its state.
     ASSERT_NE(seen[3]->state(), nullptr);
     EXPECT_EQ(seen[3]->state()->key(), eAttr_PageState);
-    // The second page's start carries its orientation no more.
+    // The second page's start carries its page state, but its orientation
+    // no more.
+    ASSERT_NE(seen[4]->state(), nullptr);
+    EXPECT_EQ(seen[4]->state()->key(), eAttr_PageState);
     EXPECT_EQ(seen[4]->state()->findByKey(eAttr_Orientation), nullptr);
     // Each page's cell transform travels in the null command after its start.
     const GTransformAttribute* second = TransformIn(*seen[5]);

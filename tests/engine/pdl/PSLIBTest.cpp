@@ -516,14 +516,21 @@ TEST(PSLIBTest, PagesCountAndCarryTheirSetup)
         w.setColorSmart({"a", "b", "c", "d", "e", "f"});
         w.setNumCopies(2);
         (void)w.beginPage();
+        (void)w.beginCell();
         (void)w.endPage();
     });
+    // Every page sets the procset's drawing state as the procset defines it:
+    // those names outlive the page's grestore. A further page on the sheet
+    // goes back to the setup's graphics state without erasing the sheet.
     EXPECT_EQ(text,
-        "%%Page: 1 1\r\n%%BeginPageSetup\r\ngsave\r\n/MOVE 1 def\r\n%%EndPageSetup\r\n"
-        "AS\r\ngrestore\r\n(%%[Page: 1]%%) =\r\n%%PageTrailer\r\n"
+        "%%Page: 1 1\r\n%%BeginPageSetup\r\ngsave\r\n1 T 1 U E 0 0 0 L 0 Z 0 m 204 R3\r\n/MOVE 1 def\r\n"
+        "%%EndPageSetup\r\nAS\r\ngrestore\r\n(%%[Page: 1]%%) =\r\n%%PageTrailer\r\n"
         "%%Page: 2 2\r\n%%BeginPageSetup\r\n[{\r\n<</NumCopies 2\r\n>> setpagedevice\r\n} stopped cleartomark\r\n"
-        "gsave\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\n{1 exch sub} settransfer erasepage\r\n/MOVE 1 def\r\n"
-        "%%EndPageSetup\r\nAS\r\ngrestore\r\n(%%[Page: 2]%%) =\r\n%%PageTrailer\r\n");
+        "gsave\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\n{1 exch sub} settransfer erasepage\r\n"
+        "1 T 1 U E 0 0 0 L 0 Z 0 m 204 R3\r\n/MOVE 1 def\r\n%%EndPageSetup\r\n"
+        "grestore\r\ngsave\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\n{1 exch sub} settransfer\r\n"
+        "1 T 1 U E 0 0 0 L 0 Z 0 m 204 R3\r\n/MOVE 1 def\r\n"
+        "AS\r\ngrestore\r\n(%%[Page: 2]%%) =\r\n%%PageTrailer\r\n");
 }
 
 TEST(PSLIBTest, RenderingSetupCarriesTheScreen)

@@ -14,16 +14,19 @@
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GCap.h"
 #include "engine/graphics/GColorPaint.h"
+#include "engine/graphics/GFillMode.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GNoBrush.h"
 #include "engine/graphics/GPen.h"
 #include "engine/graphics/GRGBColor.h"
 #include "engine/graphics/GRasterOperation.h"
 #include "engine/graphics/GTransformAttribute.h"
+#include "tests/engine/pdl/NupJobSupport.h"
 #include "tests/engine/pdl/PclXlJobSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -267,6 +270,81 @@ TEST(PclXlJobTest, ATransparentRopIsLiftedAroundThePaint)
         .attr(0x2D)
         .op(0x7C);
     EXPECT_EQ(drawnWith(bundle), expected.bytes);
+}
+
+// A further page on an n-up sheet draws from the state BeginPage gives a
+// page: the fill mode and pen the page before it set are set back before the
+// page's own transform, and are not sent again after it.
+TEST(PclXlJobTest, AnNupCellStartsFromThePageStartState)
+{
+    PclXlPrinter printer;
+    NupFeed feed(printer);
+    ASSERT_EQ(feed.startDocument(new GState, 2), -1);
+    ASSERT_EQ(feed.send(new GPageStart(0)), -1);
+    auto* bundle = new GGraphicBundle;
+    bundle->setFillMode(new GFillMode(0, 0));
+    bundle->setPen(new GPen(40, new GColorPaint(new GRGBColor(255, 0, 0, 0)), 0));
+    ASSERT_EQ(feed.send(new GRectangleGraphic(GRect(1, 2, 3, 4), bundle, 0)), -1);
+    ASSERT_EQ(feed.send(new GPageEnd(0)), -1);
+    ASSERT_EQ(feed.send(new GPageStart(0)), -1);
+    ASSERT_EQ(feed.send(new GRectangleGraphic(GRect(1, 2, 3, 4), new GGraphicBundle, 0)), -1);
+    ASSERT_EQ(feed.send(new GPageEnd(0)), -1);
+    ASSERT_EQ(feed.send(new GDocumentEnd(0)), -1);
+
+    const XLGolden cellStart = XLGolden()
+                                   .op(0x69)  // SetClipToPage
+                                   .clipMode0()
+                                   .ub(0)  // eNonZeroWinding
+                                   .attr(0x46)
+                                   .op(0x6E)
+                                   .ub(252)
+                                   .attr(0x2C)
+                                   .op(0x7B)
+                                   .ub(0)  // eOpaque patterns and sources
+                                   .attr(0x2D)
+                                   .op(0x78)
+                                   .ub(0)
+                                   .attr(0x2D)
+                                   .op(0x7C)
+                                   .ub(0)  // a solid line
+                                   .attr(0x4E)
+                                   .op(0x70)
+                                   .u16(1)
+                                   .attr(0x4B)
+                                   .op(0x7A)
+                                   .ub(0)  // butt caps
+                                   .attr(0x47)
+                                   .op(0x71)
+                                   .ub(0)  // miter joins
+                                   .attr(0x48)
+                                   .op(0x72)
+                                   .u16(10)
+                                   .attr(0x49)
+                                   .op(0x73)
+                                   .ub(1)  // eGray
+                                   .attr(0x03)
+                                   .op(0x6A)
+                                   .ub(0)  // black pen and brush
+                                   .attr(0x09)
+                                   .op(0x79)
+                                   .ub(0)
+                                   .attr(0x09)
+                                   .op(0x63)
+                                   .op(0x74);  // then the cell's transform
+    const std::vector<uint8_t> body = printer.body();
+    const auto found = std::search(body.begin(), body.end(), cellStart.bytes.begin(), cellStart.bytes.end());
+    ASSERT_NE(found, body.end()) << printer.listing();
+    // The second page, up to its drawing (the frames follow at the sheet's
+    // end).
+    XLGolden drawing;
+    rectangle(drawing).op(0x86);
+    const auto drawn = std::search(found, body.end(), drawing.bytes.begin(), drawing.bytes.end());
+    ASSERT_NE(drawn, body.end()) << printer.listing();
+    const auto contains = [&](const XLGolden& part) {
+        return std::search(found, drawn, part.bytes.begin(), part.bytes.end()) != drawn;
+    };
+    EXPECT_FALSE(contains(XLGolden().ub(1).attr(0x46).op(0x6E))) << "the first page's eEvenOdd\n" << printer.listing();
+    EXPECT_FALSE(contains(XLGolden().u16(40).attr(0x4B).op(0x7A))) << "the first page's pen\n" << printer.listing();
 }
 
 // A page transform met between pages is kept and sent once inside the

@@ -6,6 +6,7 @@
 #include "engine/commands/GChordGraphic.h"
 #include "engine/commands/GEllipseGraphic.h"
 #include "engine/commands/GEndScanLine.h"
+#include "engine/commands/GNullCommand.h"
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GPathGraphic.h"
 #include "engine/commands/GPieGraphic.h"
@@ -24,6 +25,7 @@
 #include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GColorVector.h"
 #include "engine/graphics/GDashedPen.h"
+#include "engine/graphics/GFillMode.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GNoBrush.h"
 #include "engine/graphics/GNoPen.h"
@@ -34,6 +36,7 @@
 #include "engine/raster/GPaletteTable.h"
 #include "engine/raster/GRasterPaint.h"
 #include "tests/engine/pdl/GhostscriptRender.h"
+#include "tests/engine/pdl/NupJobSupport.h"
 #include "tests/engine/pdl/PostScriptJobSupport.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +215,81 @@ TEST(PostScriptRenderTest, APageDrawingWithTheLastPagesPenAndClipLooksTheSame)
         EXPECT_LT(pages[n].grayAtDots(1500, 1350, 60), 60) << "the wide line's edge inside the clip";
         EXPECT_GT(pages[n].grayAtDots(3300, 1200, 60), 200) << "the line outside the clip";
     }
+}
+
+// The ink share of the middle of the inked box of `page` (a fifth of its
+// width and height); -1 for a page without ink.
+double middleInk(const PageRaster& page)
+{
+    int x0 = page.width, y0 = page.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.gray(x, y) < 128) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < x0) return -1.0;
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    int ink = 0, all = 0;
+    for (int y = y0 + 2 * h / 5; y < y0 + 3 * h / 5; ++y)
+        for (int x = x0 + 2 * w / 5; x < x0 + 3 * w / 5; ++x) {
+            ++all;
+            ink += page.gray(x, y) < 128 ? 1 : 0;
+        }
+    return all != 0 ? static_cast<double>(ink) / all : -1.0;
+}
+
+// A page draws from the state its page setup gives it, whatever the page
+// before it set, both on a sheet of its own and as a further n-up cell: a
+// pentagram filled without a fill mode of its own is filled even-odd, its
+// middle empty, after a page that asked for non-zero winding and a wide pen.
+TEST(PostScriptRenderTest, APageOrCellDrawsFromItsPageSetupsState)
+{
+    static Points star({{2500, 1200}, {3100, 2900}, {1600, 1800}, {3400, 1800}, {1900, 2900}});
+    const auto winding = [] {
+        auto* bundle = new GGraphicBundle;
+        bundle->setFillMode(new GFillMode(1, 0));
+        bundle->setPen(new GPen(120, colour(0, 0, 0), 0));
+        return new GNullCommand(bundle, 0);
+    };
+    const auto pentagram = [] {
+        auto* bundle = new GGraphicBundle;
+        bundle->setBrush(new GBrush(colour(0, 0, 0), 0));
+        return new GPolygonGraphic(star.list(), bundle, 0);
+    };
+    const std::vector<PageRaster> alone =
+        renderedPages(onePageJob([&](PostScriptPrinter& p) { EXPECT_EQ(p.send(pentagram()), -1); }), 60);
+    ASSERT_EQ(alone.size(), 1u);
+    const double expected = middleInk(alone.front());
+    ASSERT_GE(expected, 0.0);
+    ASSERT_LT(expected, 0.1) << "even-odd leaves the middle empty";
+
+    PostScriptPrinter plain;
+    ASSERT_EQ(plain.startDocument(), -1);
+    for (const auto& draw : {std::function<GCommand*()>(winding), std::function<GCommand*()>(pentagram)}) {
+        ASSERT_EQ(plain.startPage(), -1);
+        ASSERT_EQ(plain.send(draw()), -1);
+        ASSERT_EQ(plain.endPage(), -1);
+    }
+    ASSERT_EQ(plain.endDocument(), -1);
+    const std::vector<PageRaster> pages = renderedPages(plain.job(), 60);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NEAR(middleInk(pages[1]), expected, 0.05) << "the second page";
+
+    PostScriptPrinter sheet;
+    NupFeed feed(sheet);
+    ASSERT_EQ(feed.startDocument(psSettings(), 2), -1);
+    for (const auto& draw : {std::function<GCommand*()>(winding), std::function<GCommand*()>(pentagram)}) {
+        ASSERT_EQ(feed.send(new GPageStart(0)), -1);
+        ASSERT_EQ(feed.send(draw()), -1);
+        ASSERT_EQ(feed.send(new GPageEnd(0)), -1);
+    }
+    ASSERT_EQ(feed.send(new GDocumentEnd(0)), -1);
+    const std::vector<PageRaster> sheets = renderedPages(sheet.job(), 60);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_NEAR(middleInk(sheets[0]), expected, 0.05) << "the second cell";
 }
 
 TEST(PostScriptRenderTest, PatternFillsArePatterned)

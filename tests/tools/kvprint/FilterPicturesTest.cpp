@@ -157,6 +157,43 @@ TEST_F(FilterPicturesTest, TheWatermarkShowsThePageUnderIt)
     }
 }
 
+// The times `part` occurs in `text`.
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Five pages three to a sheet with frames: each page after the first on a
+// sheet (the second and third of the first sheet, the second of the next)
+// starts from the state a page starts with, not from what the page before
+// it and its frame left; in PCL XL the state BeginPage gives, in PostScript
+// the page setup's graphics state and the procset's drawing state.
+TEST_F(FilterPicturesTest, EachFurtherNupCellStartsFromThePageState)
+{
+    const std::vector<std::string> args = {"--pages", "5", "--nup", "3", "--borders", "--language"};
+    std::vector<std::string> xl = args;
+    xl.emplace_back("pclxl");
+    const std::vector<uint8_t> job = printed(xl);
+    std::string listing;
+    pxldump::DecodeError error;
+    ASSERT_TRUE(pxldump::decode(job.data(), job.size(), listing, error)) << error.message;
+    EXPECT_EQ(
+        occurrences(listing,
+            "SetClipToPage\nSetClipMode ClipMode=ubyte(0)\nSetFillMode FillMode=ubyte(0)\nSetROP ROP3=ubyte(252)\n"),
+        3u)
+        << listing;
+
+    std::vector<std::string> ps = args;
+    ps.emplace_back("postscript");
+    const std::vector<uint8_t> text = printed(ps);
+    const std::string postscript(text.begin(), text.end());
+    EXPECT_EQ(occurrences(postscript, "grestore\r\ngsave\r\n1 T 1 U E 0 0 0 L 0 Z 0 m 204 R3\r\n"), 3u);
+    EXPECT_TRUE(kv::test::RendersCleanly(text));
+}
+
 // Four pages on a sheet: each quarter holds its page, drawn smaller. Each
 // plain page and each cell is reduced to a grid of ink shares around its
 // ink, and the grids match.
