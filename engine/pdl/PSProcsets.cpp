@@ -24,6 +24,13 @@ std::string withCrLf(std::string_view text)
 //
 // xlattr holds the brush slot at 10 and the pen slot at 20: the kind, the
 // grey level, red, green, blue (levels divided by 255) and the pattern.
+//
+// Raster operation 136 (source AND destination) on an image of 8 bits a
+// component: a white pixel leaves the page under it, as it does in the AND,
+// so the image is masked on white (a Level 3 colour-key mask; for an indexed
+// image the palette's first white entry). Darker pixels paint over what lies
+// under them. A 1-bit image under one of roplist's operations paints only
+// its marked pixels, likewise.
 constexpr std::string_view kStandardProc = R"PS(200 dict dup begin
 /bd {bind def} bind def
 /xlattr 64 array def
@@ -161,6 +168,15 @@ constexpr std::string_view kStandardProc = R"PS(200 dict dup begin
   COMPMODE 1 eq {/RunLengthDecode filter dup /F2 exch def} if
   COMPMODE 2 eq {/DCTDecode filter dup /F2 exch def} if} bd
 /closefilters {F2 null ne {F2 flushfile} if F1 null ne {F1 flushfile} if} bd
+/whitekey {
+  IMGSPACE 0 get /Indexed eq {
+    null IMGSPACE 1 get /DeviceGray eq {1} {3} ifelse /WN exch def
+    0 1 HIVAL {/WK exch def
+      true 0 1 WN 1 sub {PALETTE exch WK WN mul add get 255 eq and} for
+      {pop [WK] exit} if} for}
+  {[NCOMP {255} repeat]} ifelse} bd
+/andmask {ROPCODE 136 eq COLORDEPTH 8 eq and /languagelevel where {pop languagelevel 3 ge} {false} ifelse and {
+    whitekey dup null eq {pop} {1 index exch /MaskColor exch put dup /ImageType 4 put} ifelse} if} bd
 /imagereader {pop gsave datasource /SRC exch def
   currentpoint translate SRCWIDTH SRCHEIGHT scale
   DESTWIDTH SRCWIDTH div DESTHEIGHT SRCHEIGHT div scale
@@ -171,7 +187,7 @@ constexpr std::string_view kStandardProc = R"PS(200 dict dup begin
   } {
     IMGSPACE setcolorspace
     << /ImageType 1 /Width SRCWIDTH /Height BLOCKHEIGHT /ImageMatrix [SRCWIDTH 0 0 SRCHEIGHT 0 STARTLINE neg]
-       /BitsPerComponent COLORDEPTH /Decode DECODE /DataSource SRC >> image
+       /BitsPerComponent COLORDEPTH /Decode DECODE /DataSource SRC >> andmask image
   } ifelse
   closefilters grestore} bd
 /patpaint {begin

@@ -394,6 +394,53 @@ TEST(PostScriptRenderTest, GreyImagesAndMasksRender)
     })));
 }
 
+// Raster operation 0x88 (source AND destination) on 8-bit images: the
+// white pixels of the image leave the dark area under them dark, its dark
+// pixels darken the page. A grey image, one with a grey palette and a colour
+// one, each white in its left half and black in its right, drawn over a
+// black box under the left half's left half.
+TEST(PostScriptRenderTest, AnAndedImageKeepsTheDarkUnderItsWhitePixels)
+{
+    const auto palette = [] {
+        std::vector<std::unique_ptr<GRGBColor>> held;
+        GColorVector vector;
+        for (int level = 0; level < 256; ++level)
+            held.push_back(std::make_unique<GRGBColor>(level, level, level, 255));
+        for (const auto& c : held)
+            vector.append(c.get());
+        return new GPaletteTable(vector);
+    };
+    const struct {
+        const char* name;
+        GBitmap image;
+    } cases[] = {
+        {"grey", bitmapOf(8, 2, 1, {255, 0})},
+        {"grey palette", bitmapOf(8, 2, 1, {255, 0}, palette())},
+        {"colour", bitmapOf(24, 2, 1, {255, 255, 255, 0, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        for (const int16_t mode : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << (mode == 0 ? " in colour" : " in grey"));
+            const std::vector<uint8_t> job = onePageJob(
+                [&](PostScriptPrinter& p) {
+                    EXPECT_EQ(p.send(new GRectangleGraphic(GRect(600, 600, 1200, 1800), filled(0), 0)), -1);
+                    auto* bundle = new GGraphicBundle;
+                    bundle->setRasterOperation(new GRasterOperation(0x0088, 1, 0));
+                    EXPECT_EQ(p.send(new GRasterGraphic(
+                                  c.image, bundle, GRect(0, 0, 2, 1), GRect(600, 600, 3000, 1800), GBitmap())),
+                        -1);
+                },
+                psSettings({{eAttr_ColorMode, mode}}), letterPage());
+            const std::vector<PageRaster> pages = renderedPages(job, 60);
+            ASSERT_EQ(pages.size(), 1u);
+            const PageRaster& page = pages.front();
+            EXPECT_LT(page.grayAtDots(900, 1200, 60), 60) << "the box under the image's white half";
+            EXPECT_GT(page.grayAtDots(1500, 1200, 60), 200) << "the page under the image's white half";
+            EXPECT_LT(page.grayAtDots(2400, 1200, 60), 60) << "the image's black half";
+        }
+    }
+}
+
 TEST(PostScriptRenderTest, NegativeMirroredAndTurnedPages)
 {
     const auto draw = [](PostScriptPrinter& p) {
