@@ -482,17 +482,13 @@ int32_t GPcl5e::ditherWidth() const
     return width > 0 ? width : 1;
 }
 
-uint16_t GPcl5e::visitPageStart(GPageStart* object)
+// What a page draws from, before its own state: the graphic state's
+// defaults, the even-odd rule off, and nothing of the pens, brushes, patterns
+// and fonts taken as sent, so each is set again when first used.
+void GPcl5e::startPageDrawingState()
 {
-    const uint16_t status = GPdlGenerator::visitPageStart(object);
-    if (status != 0) return status;
-    (void)enterPclMode(0, true);
-
     startPageGraphicState();
-    GState* page = stateComposite(eAttr_PageState);
-
-    const std::optional<int32_t> degrees = SettingNumber(SettingEntry(page, eAttr_Orientation));
-    const uint8_t orientation = pclOrientationIndex(degrees);
+    m_fillRule = 0;
     m_penWidthSent = -1;
     m_userLineType = 0;
     m_patternId = 1;
@@ -511,6 +507,28 @@ uint16_t GPcl5e::visitPageStart(GPageStart* object)
     m_palettesMatch = 1;
     m_fillType = 0;
     m_brushPaint.reset();
+}
+
+// A further page on an open sheet draws from the state a page starts with; its
+// transform and clip follow in its own state.
+uint16_t GPcl5e::visitCellStart(GCellStart*)
+{
+    startPageDrawingState();
+    if (GState* page = stateComposite(eAttr_PageState)) page->markAllUnchanged();
+    return takePendingError();
+}
+
+uint16_t GPcl5e::visitPageStart(GPageStart* object)
+{
+    const uint16_t status = GPdlGenerator::visitPageStart(object);
+    if (status != 0) return status;
+    (void)enterPclMode(0, true);
+
+    startPageDrawingState();
+    GState* page = stateComposite(eAttr_PageState);
+
+    const std::optional<int32_t> degrees = SettingNumber(SettingEntry(page, eAttr_Orientation));
+    const uint8_t orientation = pclOrientationIndex(degrees);
     m_orientationSent = static_cast<uint8_t>(~orientation);
 
     const MPersistentObject* source = SettingEntry(page, eAttr_PaperSource);

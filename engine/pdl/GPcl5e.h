@@ -101,6 +101,7 @@ public:
     [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
     [[nodiscard]] uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* object) override;
     [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
+    [[nodiscard]] uint16_t visitCellStart(GCellStart* object) override;
     [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
     [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
     [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;
@@ -320,6 +321,8 @@ public:
     static uint32_t version() { return 1; }
 
 private:
+    // What a page or a further n-up cell draws from.
+    void startPageDrawingState();
     void releaseSinkChannel(const GOutputChannel* channel) override;
     friend MPersistentClass;
     template <class Sink>

@@ -4,6 +4,7 @@
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/commands/GManualDuplexFirstHalf.h"
 #include "engine/commands/GPassThroughCommand.h"
+#include "engine/commands/GPolygonGraphic.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/foundation/GCapabilities.h"
@@ -14,11 +15,13 @@
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GDashedPen.h"
+#include "engine/graphics/GFillMode.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GPen.h"
 #include "engine/graphics/GRGBColor.h"
 #include "engine/pdl/GPcl5e.h"
 #include "platform/rw/RWPersistence.h"
+#include "tests/engine/pdl/NupJobSupport.h"
 #include "tests/engine/pdl/Pcl5eJobSupport.h"
 
 #include <gtest/gtest.h>
@@ -398,3 +401,32 @@ TEST(Pcl5eJobTest, StoredGeneratorComesBackWholeOrNotAtAll)
 }
 
 }  // namespace
+
+// A further page on an n-up sheet draws from the state a page starts with:
+// the even-odd rule and the pen the cell before it set are not taken as the
+// printer's, so its polygon fills by the page's rule and its pen goes out
+// again.
+TEST(Pcl5eJobTest, AnNupCellDrawsFromThePageStartState)
+{
+    Pcl5ePrinter printer;
+    NupFeed feed(printer);
+    ASSERT_EQ(feed.startDocument(new GState, 2), -1);
+    GPoint points[] = {GPoint(300, 300), GPoint(1300, 300), GPoint(1300, 1300), GPoint(300, 300)};
+    for (int cell = 0; cell < 2; ++cell) {
+        ASSERT_EQ(feed.send(new GPageStart(0)), -1);
+        auto* bundle = new GGraphicBundle;
+        if (cell == 0) bundle->setFillMode(new GFillMode(1, 0));
+        bundle->setPen(new GPen(23, new GColorPaint(new GRGBColor(0, 0, 0, 255)), 0));
+        bundle->setBrush(new GBrush(nullptr, 0));
+        ASSERT_EQ(feed.send(new GPolygonGraphic(GPointList(points, 4), bundle, 0)), -1);
+        ASSERT_EQ(feed.send(new GPageEnd(0)), -1);
+    }
+    ASSERT_EQ(feed.send(new GDocumentEnd(0)), -1);
+    const std::string job = printer.text();
+    const size_t first = job.find("FP1");
+    ASSERT_NE(first, std::string::npos) << job;
+    const std::string second = job.substr(first + 3);
+    EXPECT_NE(second.find("FP0"), std::string::npos) << second;
+    EXPECT_EQ(second.find("FP1"), std::string::npos) << second;
+    EXPECT_NE(second.find("PW"), std::string::npos) << second;
+}
