@@ -298,7 +298,7 @@ void GQuickSetPool::apply(const RWCString& name)
     }
     RWCString watermark;
     RWWString current;
-    if (model()->documentSettings().getString(eAttr_WatermarkName, watermark) && watermark.length() != 0 &&
+    if (model()->settingsOf(eAttr_WatermarkName).getString(eAttr_WatermarkName, watermark) && watermark.length() != 0 &&
         !m_watermarks.currentName(current))
         save(name);
 }
