@@ -191,7 +191,7 @@ std::unique_ptr<GAttributeComposite> GQuickSetPool::snapshot()
         for (uint32_t i = 0; i < quickSetTemplate->entries(); ++i) {
             const int32_t key = quickSetTemplate->childAt(i)->key();
             if (key == eAttr_JobHoldKey) continue;
-            if (const MPersistentObject* found = settings->findByKey(key)) entry->insert(found->deepCopy());
+            if (MPersistentObject* found = model()->settingsOf(key).copyAttribute(key)) entry->insert(found);
         }
     }
     const int16_t paperSize = m_state->paperSize->value();
