@@ -40,6 +40,7 @@ int GSettingsAccess::descend(const int32_t& key)
 
 GSettingsAccess::Reach GSettingsAccess::reachOf(const int32_t& key) const
 {
+    if (SettingsTree::readFromConfiguration(key)) return eReach_None;
     const std::optional<std::span<const int32_t>> place = SettingsTree::placeOf(key);
     if (!place) return eReach_Subtree;
     if (!std::ranges::equal(*place, m_path)) return eReach_None;

@@ -29,7 +29,9 @@ class MPersistentObject;
 // accessor whose path is its place: a key of the root only as the node's own
 // child, a key of a group only below an accessor descended into that group
 // (GSheetModel::settingsOf makes it). Anywhere else it is absent, and adding
-// it is refused, so that no page reads or writes it in another place.
+// it is refused, so that no page reads or writes it in another place. The
+// configuration's keys that the settings tree's accessors read
+// (SettingsTree::readFromConfiguration) are absent to every accessor.
 class GSettingsAccess {
 public:
     enum Mode : uint32_t {

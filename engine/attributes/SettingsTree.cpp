@@ -138,4 +138,9 @@ std::optional<int16_t> colourCapability(const MPersistentObject* configuration)
     return AttributeNumber(SettingEntry(configuration, eAttr_ConfigValue339));
 }
 
+bool readFromConfiguration(int32_t key)
+{
+    return key == eAttr_ScaleRange || key == eAttr_CopiesRange || key == eAttr_ConfigValue339;
+}
+
 }  // namespace SettingsTree

@@ -139,5 +139,8 @@ const GRangeAttribute* copiesRange(const MPersistentObject* configuration);
 // The configuration's colour capability (ConfigValue339): 1 a colour
 // printer, 0 and 2 other kinds.
 std::optional<int16_t> colourCapability(const MPersistentObject* configuration);
+// Whether the key is one of the configuration's that the three accessors
+// above read, which the settings pages reach no other way.
+bool readFromConfiguration(int32_t key);
 
 }  // namespace SettingsTree

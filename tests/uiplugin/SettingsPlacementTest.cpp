@@ -4,6 +4,7 @@
 // a tree that lost it goes to the job group, where the job reads it.
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/attributes/SettingReader.h"
@@ -60,6 +61,26 @@ TEST_F(SettingsPlacementTest, AKeyOfAGroupIsReachedOnlyThroughItsGroup)
         EXPECT_FALSE(rootHolds(key));
     }
     EXPECT_TRUE(m_model->changedKeys().empty());
+}
+
+// The scale and copies ranges and the colour capability: read through the
+// settings tree's accessors, which find the shipped printer's, and through
+// no accessor of the pages.
+TEST_F(SettingsPlacementTest, TheConfigurationsRangesAndColourAreReadOnlyThroughTheTreesAccessors)
+{
+    const MPersistentObject* configuration = m_model->configurationAccess().node();
+    ASSERT_NE(SettingsTree::scaleRange(configuration), nullptr);
+    EXPECT_EQ(SettingsTree::scaleRange(configuration)->maximum(), 400);
+    ASSERT_NE(SettingsTree::copiesRange(configuration), nullptr);
+    EXPECT_EQ(SettingsTree::copiesRange(configuration)->maximum(), 999);
+    EXPECT_EQ(SettingsTree::colourCapability(configuration), 0);
+    for (int32_t key : {eAttr_ScaleRange, eAttr_CopiesRange, eAttr_ConfigValue339}) {
+        SCOPED_TRACE(attributeKeyName(key));
+        int16_t maximum = 0;
+        int32_t value = 0;
+        EXPECT_EQ(m_model->configurationAccess().getRangeMaximum(key, maximum), 0);
+        EXPECT_EQ(m_model->configurationAccess().getValue(key, value), 0);
+    }
 }
 
 TEST_F(SettingsPlacementTest, AKeyOfTheRootIsNotTakenFromAJobGroupsCopy)
