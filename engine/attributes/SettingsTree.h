@@ -100,7 +100,8 @@ class RWCString;
 // The settings pages reach the keys `placeOf` answers for only through an
 // accessor standing on their group (GSheetModel::settingsOf); an accessor
 // standing anywhere else finds none of them. The configuration's ScaleRange,
-// CopiesRange and ConfigValue339 are read through the accessors below.
+// CopiesRange and ConfigValue339 are read through the accessors below, by
+// the pages, the driver and the PCL 5e generator alike.
 namespace SettingsTree {
 
 // The groups from the root down to the one holding the key: empty for a key
