@@ -35,6 +35,7 @@ constexpr JobGroupOf kJobGroups[] = {
     {eAttr_MediaPoolSelect711, eAttr_DocumentSettings},
     {eAttr_MarginAdjustedMedia, eAttr_DocumentSettings},
     {eAttr_GrayscaleOutput, eAttr_DocumentSettings},
+    {eAttr_PclPrintQuality, eAttr_DocumentSettings},
     {eAttr_Copies, eAttr_JobSettings},
     {eAttr_Collate, eAttr_JobSettings},
     {eAttr_ColorMode, eAttr_JobSettings},

@@ -7,6 +7,7 @@
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/device/GFormToTrayDatabase.h"
 #include "engine/driver/GDriver.h"
 #include "engine/foundation/ApplicationFlags.h"
@@ -575,7 +576,7 @@ int GDevMode::checkFields(int mode, const DEVMODEW* devmode, uint32_t& mask)
     }
 
     if (hasField(dm, kCopiesBit)) {
-        const GRangeAttribute* copies = DevModeSettings::range(config, eAttr_CopiesRange);
+        const GRangeAttribute* copies = SettingsTree::copiesRange(config);
         if (copies != nullptr && !copies->contains(getI16(dm, kCopies)) && fail(kCopiesBit)) return 0;
     }
 

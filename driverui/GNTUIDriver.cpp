@@ -317,7 +317,7 @@ int32_t GNTUIDriver::fileDependencies(void* output)
 
 int32_t GNTUIDriver::copies()
 {
-    const GRangeAttribute* range = DevModeSettings::range(configuration(), eAttr_CopiesRange);
+    const GRangeAttribute* range = SettingsTree::copiesRange(configuration());
     return range != nullptr ? range->maximum() : -1;
 }
 

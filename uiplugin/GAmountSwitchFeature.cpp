@@ -23,7 +23,7 @@ int GAmountSwitchFeature::setValue(int16_t value)
     int32_t collation = 0;
     if (document.getValue(eAttr_CollateWithDisk, collation) && collation == 1) {
         const int16_t on = value == 0 ? 0 : 1;
-        document.setValue(eAttr_CollationAvailable, on);
+        model()->settingsOf(eAttr_CollationAvailable).setValue(eAttr_CollationAvailable, on);
         document.setValue(eAttr_Collate, on);
     }
     return GValueFeature::setValue(value);
@@ -67,7 +67,7 @@ int GAmountSwitchFeature::enabled928()
 int16_t GAmountSwitchFeature::documentValue(const int32_t& key)
 {
     int32_t value = 0;
-    model()->documentSettings().getValue(key, value);
+    model()->settingsOf(key).getValue(key, value);
     return static_cast<int16_t>(value);
 }
 

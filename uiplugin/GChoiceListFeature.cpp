@@ -13,16 +13,16 @@ GChoiceListFeature::GChoiceListFeature(GSheetModel* model, const int32_t& valueK
 
 GChoiceListFeature::~GChoiceListFeature() = default;
 
-int GChoiceListFeature::setValue(int16_t value) { return model()->documentSettings().setValue(m_valueKey, value); }
+int GChoiceListFeature::setValue(int16_t value) { return model()->settingsOf(m_valueKey).setValue(m_valueKey, value); }
 
 int16_t GChoiceListFeature::value()
 {
     int32_t value = 0;
-    model()->documentSettings().getValue(m_valueKey, value);
+    model()->settingsOf(m_valueKey).getValue(m_valueKey, value);
     return static_cast<int16_t>(value);
 }
 
-int GChoiceListFeature::wasChanged() { return model()->documentSettings().wasChanged(m_valueKey); }
+int GChoiceListFeature::wasChanged() { return model()->settingsOf(m_valueKey).wasChanged(m_valueKey); }
 
 void GChoiceListFeature::restart()
 {

@@ -7,13 +7,13 @@ GCollateFeature::GCollateFeature(GSheetModel* model) : GValueFeature(model, eAtt
 
 int GCollateFeature::setValue(int16_t value)
 {
-    model()->documentSettings().setValue(eAttr_CollationAvailable, value == 1 ? 1 : 0);
+    model()->settingsOf(eAttr_CollationAvailable).setValue(eAttr_CollationAvailable, value == 1 ? 1 : 0);
     return GValueFeature::setValue(value);
 }
 
 bool GCollateFeature::collateShown()
 {
     int32_t shown = 0;
-    model()->documentSettings().getValue(eAttr_CollationAvailable, shown);
+    model()->settingsOf(eAttr_CollationAvailable).getValue(eAttr_CollationAvailable, shown);
     return shown == 1;
 }

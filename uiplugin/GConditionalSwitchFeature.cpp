@@ -9,6 +9,6 @@ GConditionalSwitchFeature::GConditionalSwitchFeature(GSheetModel* model)
 int GConditionalSwitchFeature::isOffered()
 {
     int32_t value = 0;
-    model()->documentSettings().getValue(eAttr_CollationAvailable, value);
+    model()->settingsOf(eAttr_CollationAvailable).getValue(eAttr_CollationAvailable, value);
     return value == 1 ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "uiplugin/GCopiesFeature.h"
 
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/SettingsTree.h"
 
-GCopiesFeature::GCopiesFeature(GSheetModel* model) : GValueRangeFeature(model, eAttr_Copies, eAttr_CopiesRange) { }
+GCopiesFeature::GCopiesFeature(GSheetModel* model) : GValueRangeFeature(model, eAttr_Copies, SettingsTree::copiesRange)
+{ }

@@ -75,13 +75,13 @@ int16_t GCustomOffsetFeature::read(int32_t key)
 {
     if (!m_present) return 0;
     int32_t value = 0;
-    model()->documentSettings().getValue(key, value);
+    model()->settingsOf(key).getValue(key, value);
     return static_cast<int16_t>(value);
 }
 
 void GCustomOffsetFeature::write(int32_t key, int16_t value)
 {
-    if (m_present) model()->documentSettings().setValue(key, value);
+    if (m_present) model()->settingsOf(key).setValue(key, value);
 }
 
 void GCustomOffsetFeature::setClamped(int32_t key, int32_t rangeKey, int64_t tenths)

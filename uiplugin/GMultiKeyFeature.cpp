@@ -13,11 +13,8 @@ int GMultiKeyFeature::changedInEdit()
 int16_t GMultiKeyFeature::valueOf(int32_t key)
 {
     int32_t value = 0;
-    model()->documentSettings().getValue(key, value);
+    model()->settingsOf(key).getValue(key, value);
     return static_cast<int16_t>(value);
 }
 
-int GMultiKeyFeature::setValueOf(int32_t key, int16_t value)
-{
-    return model()->documentSettings().setValue(key, value);
-}
+int GMultiKeyFeature::setValueOf(int32_t key, int16_t value) { return model()->settingsOf(key).setValue(key, value); }

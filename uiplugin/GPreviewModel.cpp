@@ -57,10 +57,10 @@ int GPreviewModel::hasChanged()
     GSettingsAccess settings = model()->documentSettings();
     GSettingsAccess layout = model()->documentSettings();
     layout.descend(eAttr_NupSettings);
-    GSettingsAccess definitions = model()->documentSettings();
+    GSettingsAccess definitions = model()->settingsOf(eAttr_WatermarkList);
     definitions.descend(eAttr_WatermarkList);
     for (int32_t key : kShownKeys)
-        if (settings.wasChanged(key) || layout.wasChanged(key)) return 1;
+        if (model()->settingsOf(key).wasChanged(key) || layout.wasChanged(key)) return 1;
     for (int32_t key = eAttr_WatermarkDefinitionName; key <= eAttr_WatermarkShade; ++key)
         if (settings.wasChanged(key) || definitions.wasChanged(key)) return 1;
     return m_watermarks->anyChanged() || m_watermarks->listChanged() ? 1 : 0;
@@ -71,7 +71,7 @@ void GPreviewModel::refreshResolution() { m_resolution = model()->squareResoluti
 int32_t GPreviewModel::read(int32_t key)
 {
     int32_t value = 0;
-    model()->documentSettings().getValue(key, value);
+    model()->settingsOf(key).getValue(key, value);
     return value;
 }
 

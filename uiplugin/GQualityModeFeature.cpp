@@ -27,14 +27,14 @@ int16_t mediaIdOf(GSheetModel* model)
 int16_t GQualityModeFeature::choice()
 {
     int32_t mode = 0;
-    model()->documentSettings().getValue(eAttr_PclPrintQuality, mode);
+    model()->settingsOf(eAttr_PclPrintQuality).getValue(eAttr_PclPrintQuality, mode);
     return mode == -1 ? 2 : mode == 0 ? 1 : 0;
 }
 
 void GQualityModeFeature::setChoice(int16_t choice)
 {
+    model()->settingsOf(eAttr_PclPrintQuality).setValue(eAttr_PclPrintQuality, choice == 0 ? 1 : choice == 1 ? 0 : -1);
     GSettingsAccess settings = model()->documentSettings();
-    settings.setValue(eAttr_PclPrintQuality, choice == 0 ? 1 : choice == 1 ? 0 : -1);
     int32_t separate = 0;
     settings.getValue(eAttr_SeparateAlternatePages, separate);
     int16_t resolution = 600;
@@ -67,7 +67,10 @@ void GQualityModeFeature::setChoice(int16_t choice)
     }
 }
 
-int GQualityModeFeature::changedInEdit() { return model()->documentSettings().wasChanged(eAttr_PclPrintQuality); }
+int GQualityModeFeature::changedInEdit()
+{
+    return model()->settingsOf(eAttr_PclPrintQuality).wasChanged(eAttr_PclPrintQuality);
+}
 
 bool GQualityModeFeature::thirdChoiceLocked() { return uiStateValue(eAttr_UiQualityModeState) == 1; }
 

@@ -191,7 +191,7 @@ std::unique_ptr<GAttributeComposite> GQuickSetPool::snapshot()
         for (uint32_t i = 0; i < quickSetTemplate->entries(); ++i) {
             const int32_t key = quickSetTemplate->childAt(i)->key();
             if (key == eAttr_JobHoldKey) continue;
-            if (const MPersistentObject* found = settings->findByKey(key)) entry->insert(found->deepCopy());
+            if (MPersistentObject* found = model()->settingsOf(key).copyAttribute(key)) entry->insert(found);
         }
     }
     const int16_t paperSize = m_state->paperSize->value();
@@ -298,7 +298,7 @@ void GQuickSetPool::apply(const RWCString& name)
     }
     RWCString watermark;
     RWWString current;
-    if (model()->documentSettings().getString(eAttr_WatermarkName, watermark) && watermark.length() != 0 &&
+    if (model()->settingsOf(eAttr_WatermarkName).getString(eAttr_WatermarkName, watermark) && watermark.length() != 0 &&
         !m_watermarks.currentName(current))
         save(name);
 }

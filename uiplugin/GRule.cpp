@@ -38,10 +38,10 @@ int GRule::showMessage(LPCWSTR text, LPCWSTR caption, UINT style) const
 int32_t GRule::setting(int32_t key, int32_t fallback) const
 {
     int32_t value = 0;
-    return m_model->documentSettings().getValue(key, value) ? value : fallback;
+    return m_model->settingsOf(key).getValue(key, value) ? value : fallback;
 }
 
-void GRule::setSetting(int32_t key, int16_t value) const { m_model->documentSettings().setValue(key, value); }
+void GRule::setSetting(int32_t key, int16_t value) const { m_model->settingsOf(key).setValue(key, value); }
 
 RWCString GRule::mediaName() const
 {
@@ -50,7 +50,7 @@ RWCString GRule::mediaName() const
     return name;
 }
 
-bool GRule::changedInEdit(int32_t key) const { return m_model->documentSettings().wasChanged(key) != 0; }
+bool GRule::changedInEdit(int32_t key) const { return m_model->settingsOf(key).wasChanged(key) != 0; }
 
 void GRule::setMessage(int32_t stateKey, int16_t id) const { m_model->uiState().setValue(stateKey + 1, id); }
 

@@ -1,6 +1,7 @@
 #include "uiplugin/GScaleFeature.h"
 
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/device/GMedia.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/UiStateKeys.h"
@@ -13,7 +14,9 @@ constexpr int16_t kFullScale = 100;
 
 }  // namespace
 
-GScaleFeature::GScaleFeature(GSheetModel* model) : GValueRangeFeature(model, eAttr_ScalePercent, eAttr_ScaleRange) { }
+GScaleFeature::GScaleFeature(GSheetModel* model)
+    : GValueRangeFeature(model, eAttr_ScalePercent, SettingsTree::scaleRange)
+{ }
 
 int16_t GScaleFeature::state() { return uiStateValue(eAttr_UiSizeLayoutState); }
 

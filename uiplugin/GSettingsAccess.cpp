@@ -5,6 +5,7 @@
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GMediaPoolIterator.h"
@@ -13,6 +14,7 @@
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GValueList.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -36,11 +38,39 @@ int GSettingsAccess::descend(const int32_t& key)
     return 1;
 }
 
-int GSettingsAccess::has(const int32_t& key) const { return m_node && m_node->findByKey(key) ? 1 : 0; }
+GSettingsAccess::Reach GSettingsAccess::reachOf(const int32_t& key) const
+{
+    if (SettingsTree::readFromConfiguration(key)) return eReach_None;
+    const std::optional<std::span<const int32_t>> place = SettingsTree::placeOf(key);
+    if (!place) return eReach_Subtree;
+    if (!std::ranges::equal(*place, m_path)) return eReach_None;
+    return place->empty() ? eReach_Child : eReach_Subtree;
+}
+
+MPersistentObject* GSettingsAccess::lookup(const int32_t& key) const
+{
+    if (!m_node) return nullptr;
+    switch (reachOf(key)) {
+    case eReach_Subtree:
+        return m_node->findByKey(key);
+    case eReach_Child:
+        return findChild(key);
+    default:
+        return nullptr;
+    }
+}
+
+int GSettingsAccess::replaceFound(const int32_t& key, const MPersistentObject* attribute)
+{
+    MPersistentObject* found = lookup(key);
+    return found ? m_node->replace(found, attribute) : 0;
+}
+
+int GSettingsAccess::has(const int32_t& key) const { return lookup(key) ? 1 : 0; }
 
 MPersistentObject* GSettingsAccess::findChild(const int32_t& key) const
 {
-    if (!m_node) return nullptr;
+    if (!m_node || reachOf(key) == eReach_None) return nullptr;
     const std::unique_ptr<MIterator> children(m_node->newIterator());
     if (!children) return nullptr;
     while (++*children)
@@ -58,8 +88,7 @@ int GSettingsAccess::getChildValue(const int32_t& key, int32_t& value) const
 
 MPersistentObject* GSettingsAccess::findAttribute(const int32_t& key, RWClassID id) const
 {
-    if (!m_node) return nullptr;
-    MPersistentObject* found = m_node->findByKey(key);
+    MPersistentObject* found = lookup(key);
     return found && found->isA() == id ? found : nullptr;
 }
 
@@ -85,8 +114,7 @@ GAttributeComposite* GSettingsAccess::findEnumAttribute(const int32_t& key) cons
 
 GAttributeComposite* GSettingsAccess::findComposite(const int32_t& key) const
 {
-    if (!m_node) return nullptr;
-    MPersistentObject* found = m_node->findByKey(key);
+    MPersistentObject* found = lookup(key);
     if (!found) return nullptr;
     const RWClassID id = found->isA();
     return id == ClassID::GAttributeComposite || id == ClassID::GEnumAttribute
@@ -103,13 +131,13 @@ MPersistentObject* GSettingsAccess::findKey375() const
 
 MPersistentObject* GSettingsAccess::copyAttribute(const int32_t& key) const
 {
-    MPersistentObject* found = m_node ? m_node->findByKey(key) : nullptr;
+    MPersistentObject* found = lookup(key);
     return found ? found->deepCopy() : nullptr;
 }
 
 int GSettingsAccess::replace(const int32_t& key, const MPersistentObject* attribute)
 {
-    return m_node ? m_node->replaceByKey(key, attribute) : 0;
+    return replaceFound(key, attribute);
 }
 
 int GSettingsAccess::getValue(const int32_t& key, int32_t& value) const
@@ -133,12 +161,12 @@ int GSettingsAccess::setValue(const int32_t& key, int16_t value)
     // of it in place of the old attribute.
     GValueAttribute updated(*found);
     updated.setValue(value);
-    return m_node->replaceByKey(key, &updated) ? 1 : 0;
+    return replaceFound(key, &updated) ? 1 : 0;
 }
 
 int GSettingsAccess::addValue(int16_t value, const int32_t& key)
 {
-    if (!writable()) return 0;
+    if (!writable() || reachOf(key) == eReach_None) return 0;
     if (has(key)) return 1;
     m_node->insert(new GValueAttribute(value, key));
     return 1;
@@ -168,7 +196,7 @@ int GSettingsAccess::setString(const int32_t& key, const RWCString& text)
     if (found->value() == text) return 1;
     recordChange(found);
     const GStringAttribute updated(text, key);
-    return m_node->replaceByKey(key, &updated) ? 1 : 0;
+    return replaceFound(key, &updated) ? 1 : 0;
 }
 
 int GSettingsAccess::getRangeMaximum(const int32_t& key, int16_t& value) const
@@ -215,7 +243,7 @@ int GSettingsAccess::getValueList(const int32_t& key, GValueList& list) const
 
 int GSettingsAccess::addValueList(const int32_t& key, const GValueList* list)
 {
-    if (!writable()) return 0;
+    if (!writable() || reachOf(key) == eReach_None) return 0;
     auto* composite = new GAttributeComposite(key);
     if (list) {
         for (int16_t value : *list)

@@ -24,6 +24,14 @@ class MPersistentObject;
 // new one is stored, so that rules see what changed and undo can put it
 // back. A read-only accessor refuses every write and insertion (replace
 // excepted). Copying copies the node, the model, the mode and the path.
+//
+// A key the settings tree places (SettingsTree::placeOf) is seen only by an
+// accessor whose path is its place: a key of the root only as the node's own
+// child, a key of a group only below an accessor descended into that group
+// (GSheetModel::settingsOf makes it). Anywhere else it is absent, and adding
+// it is refused, so that no page reads or writes it in another place. The
+// configuration's keys that the settings tree's accessors read
+// (SettingsTree::readFromConfiguration) are absent to every accessor.
 class GSettingsAccess {
 public:
     enum Mode : uint32_t {
@@ -113,6 +121,15 @@ public:
     const std::vector<int32_t>& path() const { return m_path; }
 
 private:
+    enum Reach {
+        eReach_None,     // a placed key elsewhere: not seen
+        eReach_Child,    // a key of the root: the node's own child only
+        eReach_Subtree,  // anywhere below the node, depth first
+    };
+    Reach reachOf(const int32_t& key) const;
+    MPersistentObject* lookup(const int32_t& key) const;
+    // Stores a copy of `attribute` in place of the object `lookup` finds.
+    int replaceFound(const int32_t& key, const MPersistentObject* attribute);
     bool writable() const { return m_mode == eMode_Writable && m_node != nullptr; }
     bool isUiState() const;
 

@@ -7,6 +7,7 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/MediaFromCustomSize.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -249,6 +252,27 @@ GSettingsAccess GSheetModel::documentSettings()
     return GSettingsAccess(this, m_settings, GSettingsAccess::eMode_Writable);
 }
 
+GSettingsAccess GSheetModel::settingsOf(const int32_t& key)
+{
+    GSettingsAccess settings = documentSettings();
+    if (const std::optional<std::span<const int32_t>> place = SettingsTree::placeOf(key))
+        for (int32_t group : *place)
+            if (!settings.descend(group)) break;
+    return settings;
+}
+
+GSettingsAccess GSheetModel::watermarkChoice()
+{
+    if (m_settings) {
+        GAttributeComposite* choice = SettingsTree::ensureWatermarkChoice(*m_settings);
+        if (!choice->findByKey(eAttr_WatermarkPages)) choice->insert(new GValueAttribute(2, eAttr_WatermarkPages));
+        if (!choice->findByKey(eAttr_WatermarkKind)) choice->insert(new GValueAttribute(0, eAttr_WatermarkKind));
+        if (!choice->findByKey(eAttr_WatermarkName))
+            choice->insert(new GStringAttribute(RWCString(), eAttr_WatermarkName));
+    }
+    return settingsOf(eAttr_WatermarkPages);
+}
+
 GSettingsAccess GSheetModel::configurationAccess()
 {
     return GSettingsAccess(this, m_configuration, GSettingsAccess::eMode_ReadOnly);
@@ -306,7 +330,10 @@ uint16_t GSheetModel::squareResolution()
     return x == y ? static_cast<uint16_t>(x) : 0x7FFF;
 }
 
-GAttributeComposite* GSheetModel::watermarkList() { return documentSettings().findComposite(eAttr_WatermarkList); }
+GAttributeComposite* GSheetModel::watermarkList()
+{
+    return settingsOf(eAttr_WatermarkList).findComposite(eAttr_WatermarkList);
+}
 
 GAttributeComposite* GSheetModel::mediaNames() { return documentSettings().findComposite(eAttr_MediaNames); }
 

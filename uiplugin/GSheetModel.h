@@ -101,6 +101,14 @@ public:
     int mediaSupport(uint16_t code);
 
     GSettingsAccess documentSettings();
+    // The accessor standing where the settings tree keeps the key
+    // (SettingsTree::placeOf): the document settings for a key of the root
+    // or one not placed, else descended into the key's group. A tree without
+    // the group leaves the accessor short of it, where the key is absent.
+    GSettingsAccess settingsOf(const int32_t& key);
+    // The accessor over the job group's watermark choice, which gains the
+    // group and any of its keys it lacks, with no watermark chosen.
+    GSettingsAccess watermarkChoice();
     GSettingsAccess configurationAccess();
     GSettingsAccess uiState();
     GSettingsAccess deviceDefaultsAccess();

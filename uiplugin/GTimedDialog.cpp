@@ -21,7 +21,7 @@ INT_PTR GTimedDialog::handleDialogMessage(UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
     case WM_INITDIALOG: {
         int32_t enabled = 0;
-        model()->documentSettings().getValue(m_switchKey, enabled);
+        model()->settingsOf(m_switchKey).getValue(m_switchKey, enabled);
         if (enabled != 0) {
             m_started = m_lastTick = GetTickCount();
             SetTimer(window(), kNoticeTimer, kNoticeTickMs, nullptr);
@@ -33,7 +33,7 @@ INT_PTR GTimedDialog::handleDialogMessage(UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
         KillTimer(window(), kNoticeTimer);
         if (GetDlgItem(window(), kNoticeSwitchOff) && IsDlgButtonChecked(window(), kNoticeSwitchOff) == BST_CHECKED)
-            model()->documentSettings().setValue(m_switchKey, 0);
+            model()->settingsOf(m_switchKey).setValue(m_switchKey, 0);
         break;
     case WM_TIMER:
         if (wParam != kNoticeTimer) break;

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// A feature bound to one 16-bit setting of the document settings.
+// A feature bound to one 16-bit setting of the document settings, where the
+// settings tree keeps it.
 class GValueFeature : public GFeature {
 public:
     GValueFeature(GSheetModel* model, const int32_t& key) : GFeature(model), m_key(key) { }

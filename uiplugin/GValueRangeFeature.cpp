@@ -1,31 +1,34 @@
 #include "uiplugin/GValueRangeFeature.h"
 
+#include "engine/attributes/GRangeAttribute.h"
 #include "uiplugin/GSheetModel.h"
+
+const GRangeAttribute* GValueRangeFeature::range()
+{
+    const GSettingsAccess configuration = model()->configurationAccess();
+    return m_rangeOf ? m_rangeOf(configuration.node()) : configuration.findRangeAttribute(m_rangeKey);
+}
 
 int16_t GValueRangeFeature::maximum()
 {
-    int16_t value = 0;
-    model()->configurationAccess().getRangeMaximum(m_rangeKey, value);
-    return value;
+    const GRangeAttribute* found = range();
+    return found ? found->maximum() : 0;
 }
 
 int16_t GValueRangeFeature::minimum()
 {
-    int16_t value = 0;
-    model()->configurationAccess().getRangeMinimum(m_rangeKey, value);
-    return value;
+    const GRangeAttribute* found = range();
+    return found ? found->minimum() : 0;
 }
 
 int16_t GValueRangeFeature::step()
 {
-    int16_t value = 0;
-    model()->configurationAccess().getRangeStep(m_rangeKey, value);
-    return value;
+    const GRangeAttribute* found = range();
+    return found ? found->step() : 0;
 }
 
 int16_t GValueRangeFeature::rangeValue()
 {
-    int16_t value = 0;
-    model()->configurationAccess().getRangeValue(m_rangeKey, value);
-    return value;
+    const GRangeAttribute* found = range();
+    return found ? found->value() : 0;
 }

@@ -4,6 +4,7 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/foundation/GPlatformInfo.h"
 #include "engine/foundation/osfactry.h"
 #include "platform/text/CodePage.h"
@@ -179,33 +180,6 @@ GAttributeComposite* wmMakeDefinition(const RWCString& name, const RWCString& te
     return definition;
 }
 
-// Sets a document value, adding it at the root when the tree has none.
-void wmPutValue(GSheetModel& model, int32_t key, int16_t value)
-{
-    GSettingsAccess settings = model.documentSettings();
-    if (settings.findValueAttribute(key)) {
-        settings.setValue(key, value);
-        return;
-    }
-    if (GAttributeComposite* root = model.settings()) {
-        delete root->removeByKey(key);
-        root->insert(new GValueAttribute(value, key));
-    }
-}
-
-void wmPutString(GSheetModel& model, int32_t key, const RWCString& text)
-{
-    GSettingsAccess settings = model.documentSettings();
-    if (settings.findStringAttribute(key)) {
-        settings.setString(key, text);
-        return;
-    }
-    if (GAttributeComposite* root = model.settings()) {
-        delete root->removeByKey(key);
-        root->insert(new GStringAttribute(text, key));
-    }
-}
-
 }  // namespace
 
 GWatermarkDefinitions::GWatermarkDefinitions(GSheetModel* model) : GFeature(model) { attachEditState(); }
@@ -325,14 +299,15 @@ void GWatermarkDefinitions::deleteSelected()
 
 void GWatermarkDefinitions::selectName(const RWWString& name)
 {
-    GSheetModel& sheet = *model();
     int32_t mode = 0;
-    const bool hasMode = sheet.documentSettings().getValue(eAttr_WatermarkPages, mode) != 0;
+    const bool hasMode = model()->settingsOf(eAttr_WatermarkPages).getValue(eAttr_WatermarkPages, mode) != 0;
+    // The choice lives where the job reads it; a tree without it gains it.
+    GSettingsAccess choice = model()->watermarkChoice();
     if (name.length() == 0 || name == wmResourceString(kWmNoneLabel))
-        wmPutValue(sheet, eAttr_WatermarkPages, 2);
+        choice.setValue(eAttr_WatermarkPages, 2);
     else if (mode == 2 || !hasMode)
-        wmPutValue(sheet, eAttr_WatermarkPages, 0);
-    wmPutString(sheet, eAttr_WatermarkName, wmNarrow(name));
+        choice.setValue(eAttr_WatermarkPages, 0);
+    choice.setString(eAttr_WatermarkName, wmNarrow(name));
 }
 
 GAttributeComposite* GWatermarkDefinitions::findDefinition(const RWCString& name)
@@ -411,7 +386,7 @@ void GWatermarkDefinitions::setEditState(int16_t state)
 void GWatermarkDefinitions::selectedName(RWWString& name)
 {
     RWCString stored;
-    model()->documentSettings().getString(eAttr_WatermarkName, stored);
+    model()->settingsOf(eAttr_WatermarkName).getString(eAttr_WatermarkName, stored);
     name = wmWiden(stored);
 }
 
@@ -517,8 +492,7 @@ void GWatermarkDefinitions::setColour(int16_t id)
 
 bool GWatermarkDefinitions::colourCapable()
 {
-    int32_t value = 0;
-    return model()->configurationAccess().getValue(eAttr_ConfigValue339, value) && value == 1;
+    return SettingsTree::colourCapability(model()->configurationAccess().node()) == 1;
 }
 
 int16_t GWatermarkDefinitions::sizeMinimum()
@@ -537,7 +511,7 @@ int16_t GWatermarkDefinitions::sizeMaximum()
 
 bool GWatermarkDefinitions::anyChanged()
 {
-    if (model()->documentSettings().wasChanged(eAttr_WatermarkName)) return true;
+    if (selectedNameChanged()) return true;
     for (int32_t key : {eAttr_WatermarkFont, eAttr_WatermarkFontStyle, eAttr_WatermarkWeight, eAttr_WatermarkValue390,
              eAttr_WatermarkValue393, eAttr_WatermarkValue394, eAttr_WatermarkShade, eAttr_WatermarkRed,
              eAttr_WatermarkGreen, eAttr_WatermarkBlue})
@@ -547,7 +521,7 @@ bool GWatermarkDefinitions::anyChanged()
 
 bool GWatermarkDefinitions::selectedNameChanged()
 {
-    return model()->documentSettings().wasChanged(eAttr_WatermarkName) != 0;
+    return model()->settingsOf(eAttr_WatermarkName).wasChanged(eAttr_WatermarkName) != 0;
 }
 
 bool GWatermarkDefinitions::workingNameChanged()
@@ -555,7 +529,10 @@ bool GWatermarkDefinitions::workingNameChanged()
     return model()->wasChangedInEdit(eAttr_WatermarkDefinitionName, kWmWorkingPath);
 }
 
-bool GWatermarkDefinitions::listChanged() { return model()->documentSettings().wasChanged(eAttr_WatermarkList) != 0; }
+bool GWatermarkDefinitions::listChanged()
+{
+    return model()->settingsOf(eAttr_WatermarkList).wasChanged(eAttr_WatermarkList) != 0;
+}
 
 bool GWatermarkDefinitions::readOnly() { return uiStateValue(eAttr_UiReadOnlySheet) != 0; }
 
@@ -631,5 +608,5 @@ void GWatermarkDefinitions::modified()
 
 void GWatermarkDefinitions::recordList()
 {
-    if (GAttributeComposite* list = watermarkList()) model()->documentSettings().recordChange(list);
+    if (GAttributeComposite* list = watermarkList()) model()->settingsOf(eAttr_WatermarkList).recordChange(list);
 }

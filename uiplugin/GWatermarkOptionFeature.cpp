@@ -8,5 +8,5 @@ GWatermarkOptionFeature::GWatermarkOptionFeature(GSheetModel* model) : GValueFea
 bool GWatermarkOptionFeature::hasWatermarkName()
 {
     RWWString name;
-    return model()->documentSettings().getString(eAttr_WatermarkName, name) && name.length() != 0;
+    return model()->settingsOf(eAttr_WatermarkName).getString(eAttr_WatermarkName, name) && name.length() != 0;
 }

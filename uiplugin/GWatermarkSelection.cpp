@@ -3,8 +3,6 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
-#include "engine/attributes/GValueAttribute.h"
-#include "engine/attributes/SettingsTree.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GUIResources.h"
 
@@ -23,9 +21,15 @@ const GStringAttribute* selectionNameOf(const MPersistentObject* entry)
 
 GWatermarkSelection::GWatermarkSelection(GSheetModel* model) : GFeature(model) { }
 
-bool GWatermarkSelection::nameChanged() { return model()->documentSettings().wasChanged(eAttr_WatermarkName) != 0; }
+bool GWatermarkSelection::nameChanged()
+{
+    return model()->settingsOf(eAttr_WatermarkName).wasChanged(eAttr_WatermarkName) != 0;
+}
 
-bool GWatermarkSelection::listChanged() { return model()->documentSettings().wasChanged(eAttr_WatermarkList) != 0; }
+bool GWatermarkSelection::listChanged()
+{
+    return model()->settingsOf(eAttr_WatermarkList).wasChanged(eAttr_WatermarkList) != 0;
+}
 
 void GWatermarkSelection::beginDefinitions() { m_next = 0; }
 
@@ -45,24 +49,14 @@ void GWatermarkSelection::select(const RWWString& name)
     RWWString label;
     GUIResources::loadString(kSelectionNoneLabel, label);
     RWWString chosen = name;
-    GSheetModel& sheet = *model();
-    GSettingsAccess settings = sheet.documentSettings();
-    GAttributeComposite* root = sheet.settings();
+    // The choice lives where the job reads it; a tree without it gains it.
+    GSettingsAccess settings = model()->watermarkChoice();
     int16_t mode = 2;
     if (chosen.length() == 0 || chosen == label) {
         chosen = RWWString();
     } else {
         int32_t stored = 0;
         mode = settings.getValue(eAttr_WatermarkPages, stored) && stored != 2 ? static_cast<int16_t>(stored) : 0;
-    }
-    // The choice lives where the job reads it; a tree without it gains it.
-    if (root &&
-        (!settings.findValueAttribute(eAttr_WatermarkPages) || !settings.findStringAttribute(eAttr_WatermarkName))) {
-        GAttributeComposite* choice = SettingsTree::ensureWatermarkChoice(*root);
-        if (!settings.findValueAttribute(eAttr_WatermarkPages))
-            choice->insert(new GValueAttribute(2, eAttr_WatermarkPages));
-        if (!settings.findStringAttribute(eAttr_WatermarkName))
-            choice->insert(new GStringAttribute(RWCString(), eAttr_WatermarkName));
     }
     settings.setValue(eAttr_WatermarkPages, mode);
     settings.setString(eAttr_WatermarkName, chosen.toMultiByte());
@@ -71,7 +65,7 @@ void GWatermarkSelection::select(const RWWString& name)
 bool GWatermarkSelection::currentName(RWWString& name)
 {
     RWCString stored;
-    const bool found = model()->documentSettings().getString(eAttr_WatermarkName, stored) != 0;
+    const bool found = model()->settingsOf(eAttr_WatermarkName).getString(eAttr_WatermarkName, stored) != 0;
     name = RWWString(stored.data(), stored.length(), RWWString::multiByte);
     return found && validateName(name);
 }

@@ -9,6 +9,7 @@
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/device/GBin.h"
 #include "engine/device/GPaperHandlingDevice.h"
 #include "engine/device/GPeripheral.h"
@@ -124,14 +125,14 @@ void copyOutputDevice(const GPaperHandlingDevice& device, GAttributeComposite& o
 void copyConfiguration(UI_PLUGIN_CONTEXT& context)
 {
     const auto* model = childOf<MPersistentObject>(printerConfiguration(context), eAttr_ModelInfo);
-    auto* options = childOf<GAttributeComposite>(context.pSettings, eAttr_PrinterOptions);
+    GAttributeComposite* options = SettingsTree::printerOptions(context.pSettings);
     if (!model || !options) return;
     copyValue(model, eAttr_DeviceQueriesAvailable, options, eAttr_DeviceQueriesAvailable);
     const auto* queries = childOf<GValueAttribute>(model, eAttr_DeviceQueriesAvailable);
     if (!queries || queries->value() != 2) return;
     copyValue(model, eAttr_AvailableMemory, options, 307);
     copyValue(model, eAttr_DuplexUnit, options, 308);
-    copyValue(model, eAttr_MopyMode, options, 310);
+    copyValue(model, eAttr_MopyMode, options, eAttr_CollationAvailable);
     if (auto* names = childOf<GAttribute>(model, eAttr_MediaNames)) {
         if (options->findByKey(eAttr_MediaNames))
             (void)options->replaceByKey(eAttr_MediaNames, names);

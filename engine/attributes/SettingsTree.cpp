@@ -2,6 +2,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/attributes/SettingReader.h"
@@ -30,7 +31,37 @@ MPersistentObject* directChild(const MPersistentObject* tree, int32_t key)
     return nullptr;
 }
 
+constexpr int32_t kWatermarkChoice[] = {eAttr_JobSettings, eAttr_WatermarkChoice};
+constexpr int32_t kPrinterOptions[] = {eAttr_PrinterOptions};
+constexpr int32_t kStoredDefinitions[] = {eAttr_StoredDefinitions};
+
+struct Placement {
+    int32_t key;
+    std::span<const int32_t> groups;
+};
+constexpr Placement kPlacements[] = {
+    {eAttr_Copies, {}},
+    {eAttr_PclPrintQuality, {}},
+    {eAttr_CollationAvailable, kPrinterOptions},
+    {eAttr_WatermarkPages, kWatermarkChoice},
+    {eAttr_WatermarkKind, kWatermarkChoice},
+    {eAttr_WatermarkName, kWatermarkChoice},
+    {eAttr_WatermarkList, kStoredDefinitions},
+};
+
+const GRangeAttribute* rangeIn(const MPersistentObject* configuration, int32_t key)
+{
+    return dynamic_cast<const GRangeAttribute*>(SettingEntry(configuration, key));
+}
+
 }  // namespace
+
+std::optional<std::span<const int32_t>> placeOf(int32_t key)
+{
+    for (const Placement& placement : kPlacements)
+        if (placement.key == key) return placement.groups;
+    return std::nullopt;
+}
 
 GAttributeComposite* jobSettings(const MPersistentObject* tree) { return groupIn(tree, eAttr_JobSettings); }
 
@@ -90,6 +121,26 @@ std::optional<int16_t> documentCopies(const MPersistentObject* tree)
 {
     if (const std::optional<int16_t> own = AttributeNumber(directChild(tree, eAttr_Copies))) return own;
     return AttributeNumber(SettingEntry(jobSettings(tree), eAttr_Copies));
+}
+
+const GRangeAttribute* scaleRange(const MPersistentObject* configuration)
+{
+    return rangeIn(configuration, eAttr_ScaleRange);
+}
+
+const GRangeAttribute* copiesRange(const MPersistentObject* configuration)
+{
+    return rangeIn(configuration, eAttr_CopiesRange);
+}
+
+std::optional<int16_t> colourCapability(const MPersistentObject* configuration)
+{
+    return AttributeNumber(SettingEntry(configuration, eAttr_ConfigValue339));
+}
+
+bool readFromConfiguration(int32_t key)
+{
+    return key == eAttr_ScaleRange || key == eAttr_CopiesRange || key == eAttr_ConfigValue339;
 }
 
 }  // namespace SettingsTree

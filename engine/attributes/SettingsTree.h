@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 
 class GAttributeComposite;
+class GRangeAttribute;
 class MPersistentObject;
 class RWCString;
 
@@ -36,8 +38,8 @@ class RWCString;
 //   DocumentSettings,   the job groups. When a job's settings are made the
 //   PageSettings,       document values are copied into them (resolution,
 //   JobSettings         orientation, paper, duplex, pages per sheet, scale,
-//                       fitting, page order, media pool, margins and
-//                       grey output into
+//                       fitting, page order, media pool, margins, grey
+//                       output and the PCL print quality into
 //                       DocumentSettings; copies, collation, colour mode,
 //                       source and media type, with those of the pages after
 //                       the first, into JobSettings). JobSettings also holds
@@ -63,7 +65,8 @@ class RWCString;
 //
 //   key                  placed in                   instead of          because
 //   WatermarkPages,      JobSettings.WatermarkChoice the root            the job and the page text read them there;
-//   WatermarkName                                                        the sheet finds them wherever they are
+//   WatermarkKind,                                                       the sheet reads and writes them there too
+//   WatermarkName
 //   WatermarkList        StoredDefinitions, with the an empty list       a DEVMODE names a definition, which the
 //                        factory definitions                             job looks up in the printer's list
 //   CollationAvailable   PrinterOptions              the configuration   installing and the device sheet keep the
@@ -84,14 +87,27 @@ class RWCString;
 //   AlternatePaperSource,   JobSettings for a job                     in the job group
 //   AlternateMediaTypeName
 //   ScaleRange           the configuration           (missing)           a missing range clamped the scale to 0
-//   PclPrintQuality,     root; JobSettings           (missing)           re-applying an unset quality changed the
-//   RenderOption585                                                      resolution; the job reads 585 there
+//   PclPrintQuality      root, copied into           (missing);          re-applying an unset quality changed the
+//                        DocumentSettings for a job  the root only       resolution; the PCL 5e generator reads it
+//                                                                        in the document group
+//   RenderOption585      JobSettings                 (missing)           the job reads 585 there
 //   AlternateTextTable   JobSettings                 (missing)           the job context reads it there
 //   GrayscaleOutput      root, copied into           (missing)           the generators read the document group;
 //                        DocumentSettings for a job                      each model gives its generator's default
 //   MeasurementUnit,     root                        (missing)           the settings pages read them from the
 //   Product*Text                                                         document view
+//
+// The settings pages reach the keys `placeOf` answers for only through an
+// accessor standing on their group (GSheetModel::settingsOf); an accessor
+// standing anywhere else finds none of them. The configuration's ScaleRange,
+// CopiesRange and ConfigValue339 are read through the accessors below, by
+// the pages, the driver and the PCL 5e generator alike.
 namespace SettingsTree {
+
+// The groups from the root down to the one holding the key: empty for a key
+// of the root itself (never looked for deeper, where the job groups keep
+// their copies), none for a key these accessors do not place.
+std::optional<std::span<const int32_t>> placeOf(int32_t key);
 
 // The job group (JobSettings) anywhere in the tree; null when absent.
 GAttributeComposite* jobSettings(const MPersistentObject* tree);
@@ -115,5 +131,17 @@ std::optional<int16_t> collationAvailable(const MPersistentObject* tree);
 
 // The copies a document asks for: the root's, else the job group's.
 std::optional<int16_t> documentCopies(const MPersistentObject* tree);
+
+// The configuration's range of the scale in percent (ScaleRange); null when
+// the model gives none, which offers no scale.
+const GRangeAttribute* scaleRange(const MPersistentObject* configuration);
+// The configuration's range of the copies (CopiesRange).
+const GRangeAttribute* copiesRange(const MPersistentObject* configuration);
+// The configuration's colour capability (ConfigValue339): 1 a colour
+// printer, 0 and 2 other kinds.
+std::optional<int16_t> colourCapability(const MPersistentObject* configuration);
+// Whether the key is one of the configuration's that the three accessors
+// above read, which the settings pages reach no other way.
+bool readFromConfiguration(int32_t key);
 
 }  // namespace SettingsTree

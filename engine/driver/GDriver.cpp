@@ -2,6 +2,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/SettingReader.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -261,7 +262,7 @@ int32_t GDriver::cachedValue339()
     if (m_stale) {
         auto* model = dynamic_cast<GPeripheral*>(m_deviceModel);
         GConfiguration* config = model ? model->configuration() : configuration();
-        if (config) driverNumberOf(config->findByKey(eAttr_ConfigValue339), m_cachedValue339);
+        if (const std::optional<int16_t> kind = SettingsTree::colourCapability(config)) m_cachedValue339 = *kind;
         m_stale = 0;
     }
     return m_cachedValue339;

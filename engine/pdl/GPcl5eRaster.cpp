@@ -22,6 +22,7 @@
 #include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/GPcl5ePatternCache.h"
 #include "engine/attributes/SettingReader.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/pdl/PclStream.h"
 #include "engine/raster/GAdaptiveCompressionStage.h"
 #include "engine/raster/GBitmap.h"
@@ -496,8 +497,7 @@ void GPcl5e::definePalettes()
             break;
         case 1: {
             const std::optional<int32_t> printer = GMediaSelectHook::value339(jobContext());
-            m_colourMode =
-                printer ? *printer : SettingNumber(SettingEntry(configuration(), eAttr_ConfigValue339)).value_or(-1);
+            m_colourMode = printer ? *printer : SettingsTree::colourCapability(configuration()).value_or(-1);
             m_renderMode = m_colourMode == 0 || m_colourMode == 1 ? kRenderGrey : kRenderMono;
             if (m_colourMode == 1) {
                 (void)enterPclMode(0, false);

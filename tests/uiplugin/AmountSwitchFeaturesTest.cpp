@@ -33,11 +33,11 @@ protected:
         ASSERT_NE(m_configuration, nullptr);
     }
 
-    // The document value, or none.
+    // The document value, or none, where the settings tree keeps the key.
     void setOrDrop(int32_t key, std::optional<int16_t> value)
     {
         kv::test::dropAllKeys(m_settings, key);
-        if (value) m_settings->insert(new GValueAttribute(*value, key));
+        if (value) m_model->settingsOf(key).node()->insert(new GValueAttribute(*value, key));
     }
 
     void setDevice(int32_t key, std::optional<int16_t> value)
@@ -50,7 +50,7 @@ protected:
     int32_t documentValue(int32_t key)
     {
         int32_t value = 0;
-        return m_model->documentSettings().getValue(key, value) ? value : kNoSwitchValue;
+        return m_model->settingsOf(key).getValue(key, value) ? value : kNoSwitchValue;
     }
 
     MPersistentObject* m_configuration = nullptr;

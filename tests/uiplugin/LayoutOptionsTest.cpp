@@ -7,6 +7,7 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/foundation/ClassIDs.h"
@@ -158,15 +159,15 @@ protected:
     // The copy range of the printer, in place of the one it has.
     void copiesRange(int16_t minimum, int16_t maximum, int16_t step)
     {
-        if (GRangeAttribute* range = m_model->configurationAccess().findRangeAttribute(eAttr_CopiesRange)) {
+        MPersistentObject* configuration = m_model->configurationAccess().node();
+        ASSERT_NE(configuration, nullptr);
+        if (auto* range = dynamic_cast<GRangeAttribute*>(configuration->findByKey(eAttr_CopiesRange))) {
             range->setMinimum(minimum);
             range->setMaximum(maximum);
             range->setStep(step);
             range->setValue(minimum);
             return;
         }
-        MPersistentObject* configuration = m_model->configurationAccess().node();
-        ASSERT_NE(configuration, nullptr);
         configuration->insert(new GRangeAttribute(minimum, maximum, step, minimum, eAttr_CopiesRange));
     }
 
@@ -682,7 +683,7 @@ TEST_F(LayoutOptionsTest, APrinterWithoutAUsableCopyRangeStillTakesOneCopyOrMore
     MPersistentObject* configuration = m_model->configurationAccess().node();
     ASSERT_NE(configuration, nullptr);
     delete configuration->removeByKey(eAttr_CopiesRange);
-    ASSERT_EQ(m_model->configurationAccess().findRangeAttribute(eAttr_CopiesRange), nullptr);
+    ASSERT_EQ(SettingsTree::copiesRange(configuration), nullptr);
     openPage(1000);
     add(std::make_unique<GCopiesControl>(std::make_unique<GCopiesFeature>(m_model.get()), kCopiesItems));
     ASSERT_NO_FATAL_FAILURE(show());

@@ -564,7 +564,7 @@ TEST_F(OptionMembersTest, TheWatermarkPageBoxIsUsableOnlyWithAWatermarkName)
     EXPECT_FALSE(IsWindowEnabled(item(kBox)));
     box.onCommand();
     EXPECT_EQ(read(eAttr_WatermarkPages), 2);
-    m_settings->insert(new GStringAttribute("Draft", eAttr_WatermarkName));
+    placeString(eAttr_WatermarkName, "Draft");
     put(eAttr_WatermarkPages, 1);
     box.refresh(0);
     EXPECT_EQ(checked(kBox), BST_CHECKED);

@@ -68,18 +68,14 @@ protected:
         ASSERT_NE(m_dialog, nullptr);
     }
 
-    // Sets the string in the settings tree without a record, adding it at
-    // the root when missing.
-    void putString(int32_t key, const char* text)
-    {
-        delete m_settings->removeByKey(key);
-        m_settings->insert(new GStringAttribute(text, key));
-    }
+    // Sets the string in the settings tree without a record, where the tree
+    // keeps the key.
+    void putString(int32_t key, const char* text) { placeString(key, text); }
 
     std::string readString(int32_t key)
     {
         RWCString text;
-        m_model->documentSettings().getString(key, text);
+        m_model->settingsOf(key).getString(key, text);
         return text.data();
     }
 

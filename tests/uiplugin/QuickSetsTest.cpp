@@ -246,12 +246,12 @@ TEST_F(QuickSetsTest, AQuickSetWhoseWatermarkIsGoneIsStoredAgainWithoutIt)
     GAttributeComposite* quickSet = quickSetTemplate();
     ASSERT_NE(quickSet, nullptr);
     quickSet->insert(new GStringAttribute("", eAttr_WatermarkName));
-    ASSERT_EQ(m_model->documentSettings().setString(eAttr_WatermarkName, RWCString("Vanished")), 1);
+    ASSERT_EQ(m_model->settingsOf(eAttr_WatermarkName).setString(eAttr_WatermarkName, RWCString("Vanished")), 1);
     pool().save(RWCString("Marked"));
     pool().save(kLandscapeSet);
     pool().apply(RWCString("Marked"));
     RWCString name;
-    m_model->documentSettings().getString(eAttr_WatermarkName, name);
+    m_model->settingsOf(eAttr_WatermarkName).getString(eAttr_WatermarkName, name);
     EXPECT_EQ(name.str(), "");
     EXPECT_EQ(names().back(), "Marked");
     EXPECT_TRUE(pool().matches(RWCString("Marked")));

@@ -124,10 +124,10 @@ protected:
 
     void putString(int32_t key, const char* text)
     {
-        if (auto* found = dynamic_cast<GStringAttribute*>(m_settings->findByKey(key)))
+        if (auto* found = m_model->settingsOf(key).findStringAttribute(key))
             found->setValue(text);
         else
-            m_settings->insert(new GStringAttribute(text, key));
+            placeString(key, text);
     }
 
     std::string media()
@@ -163,9 +163,9 @@ protected:
     {
         m_model->beginChange(nullptr);
         if (text)
-            m_model->documentSettings().setString(key, RWCString(text));
+            m_model->settingsOf(key).setString(key, RWCString(text));
         else
-            m_model->documentSettings().setValue(key, value);
+            m_model->settingsOf(key).setValue(key, value);
         m_model->runRules(0);
         m_model->endChange();
     }

@@ -2,6 +2,7 @@
 #include "driverui/GNTPrinterInterface.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
@@ -54,14 +55,23 @@ protected:
         DriverObjectHarness::TearDown();
     }
 
-    // Sets the value in the settings tree without a record, adding it at the
-    // root when missing.
+    // Sets the value in the settings tree without a record, adding it where
+    // the tree keeps the key when missing.
     void put(int32_t key, int16_t value)
     {
-        if (auto* found = dynamic_cast<GValueAttribute*>(m_settings->findByKey(key)))
+        GSettingsAccess place = m_model->settingsOf(key);
+        if (auto* found = place.findValueAttribute(key))
             found->setValue(value);
         else
-            m_settings->insert(new GValueAttribute(value, key));
+            place.node()->insert(new GValueAttribute(value, key));
+    }
+
+    // Puts the string in place of every one of the key, where the settings
+    // tree keeps it, without a record.
+    void placeString(int32_t key, const char* text)
+    {
+        dropAllKeys(m_settings, key);
+        m_model->settingsOf(key).node()->insert(new GStringAttribute(text, key));
     }
 
     // The resource library built at `built`, as the plug-in loads it: by its
@@ -92,10 +102,11 @@ protected:
                     190, 0, nullptr, nullptr));
     }
 
+    // The value where the settings tree keeps the key.
     int32_t read(int32_t key)
     {
         int32_t value = -12345;
-        m_model->documentSettings().getValue(key, value);
+        m_model->settingsOf(key).getValue(key, value);
         return value;
     }
 

@@ -130,15 +130,14 @@ protected:
 
     void select(const std::string& name, int16_t mode)
     {
-        delete m_settings->removeByKey(eAttr_WatermarkName);
-        m_settings->insert(new GStringAttribute(name.c_str(), eAttr_WatermarkName));
+        placeString(eAttr_WatermarkName, name.c_str());
         put(eAttr_WatermarkPages, mode);
     }
 
     std::string selected()
     {
         RWCString name;
-        m_model->documentSettings().getString(eAttr_WatermarkName, name);
+        m_model->settingsOf(eAttr_WatermarkName).getString(eAttr_WatermarkName, name);
         return name.str();
     }
 

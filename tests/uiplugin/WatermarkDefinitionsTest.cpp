@@ -61,16 +61,12 @@ protected:
         put(eAttr_WatermarkPages, mode);
     }
 
-    void putText(int32_t key, const std::string& text)
-    {
-        delete m_settings->removeByKey(key);
-        m_settings->insert(new GStringAttribute(text.c_str(), key));
-    }
+    void putText(int32_t key, const std::string& text) { placeString(key, text.c_str()); }
 
     std::string selected()
     {
         RWCString name;
-        EXPECT_EQ(m_model->documentSettings().getString(eAttr_WatermarkName, name), 1);
+        EXPECT_EQ(m_model->settingsOf(eAttr_WatermarkName).getString(eAttr_WatermarkName, name), 1);
         return name.str();
     }
 
