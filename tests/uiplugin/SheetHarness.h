@@ -9,9 +9,9 @@
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "tests/driverui/DriverObjectHarness.h"
-#include "uiplugin/GSettingsAccess.h"
-#include "uiplugin/GSheetModel.h"
-#include "uiplugin/GUIResources.h"
+#include "uiplugin/sheet/GSettingsAccess.h"
+#include "uiplugin/sheet/GSheetModel.h"
+#include "uiplugin/sheet/GUIResources.h"
 
 #include <gtest/gtest.h>
 
