@@ -17,8 +17,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/WinUser.h"
 #include "platform/ui/UiTest.h"
-#include "tests/driverui/DriverObjectHarness.h"
 #include "tests/uiplugin/ReferenceImage.h"
+#include "tests/uiplugin/SheetHarness.h"
 #include "uiplugin/controls/GChoiceComboControl.h"
 #include "uiplugin/controls/GColorSmartControl.h"
 #include "uiplugin/controls/GCustomSizeButton.h"
@@ -54,18 +54,12 @@ namespace {
 
 // The host's side of one sheet for the printer "Quill One": the context and
 // as many page records as a test asks for, each with its page record.
-class PlugInEntriesTest : public DriverObjectHarness {
+class PlugInEntriesTest : public PrinterSettingsHarness {
 protected:
     void SetUp() override
     {
-        DriverObjectHarness::SetUp();
+        PrinterSettingsHarness::SetUp();
         if (HasFatalFailure()) return;
-        m_printer = open(kPrinter, PRINTER_ALL_ACCESS);
-        ASSERT_NE(m_printer, nullptr);
-        m_driver = acquire(m_printer, m_handle);
-        ASSERT_NE(m_driver, nullptr);
-        m_settings = m_driver->defaultSettings();
-        ASSERT_NE(m_settings, nullptr);
         m_context.cbSize = sizeof m_context;
         m_context.pUIDriver = m_driver;
         m_context.pSettings = m_settings;
@@ -76,10 +70,8 @@ protected:
     void TearDown() override
     {
         (void)UI_DESTROY(&m_context);
-        delete m_context.pSettings;
-        if (m_driver) (void)m_server->release(m_handle);
-        if (m_printer) ClosePrinter(m_printer);
-        DriverObjectHarness::TearDown();
+        m_settings = m_context.pSettings;
+        PrinterSettingsHarness::TearDown();
     }
 
     // The printer's configuration value 339 (1: the colour page is shown).
@@ -116,10 +108,6 @@ protected:
 
     GSheetModel* model() const { return static_cast<GSheetModel*>(m_context.pPlugInData); }
 
-    HANDLE m_printer = nullptr;
-    uint32_t m_handle = 0;
-    GNTPrinterInterface* m_driver = nullptr;
-    GAttributeComposite* m_settings = nullptr;
     UI_PLUGIN_CONTEXT m_context {};
     std::vector<UI_PLUGIN_PAGE> m_records;
     std::vector<PROPSHEETPAGEW> m_pages;

@@ -12,6 +12,7 @@
 #include "platform/text/TextConversion.h"
 #include "tests/support/FileBytes.h"
 #include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/fonts/FontStorageSupport.h"
 #include "uiplugin/fonts/GFontDimmDescription.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +24,7 @@
 
 namespace {
 
-// A fixed font record with one character-set code.
-std::vector<uint8_t> fontRecord(int16_t weight = 400)
-{
-    std::vector<uint8_t> bytes;
-    kv::platform::ByteWriter out(bytes);
-    out.skip(16);  // sizes and offsets: the description sets them
-    out.writeI16(weight);
-    out.writeU16(0);
-    out.writeU8(0x31);
-    out.writeU8(2);
-    out.writeI16(0);
-    out.writeU16(1);
-    out.writeU16(106);
-    return bytes;
-}
+using kv::test::fontRecord;
 
 uint32_t wordAt(const std::string& bytes, size_t offset)
 {
@@ -80,19 +67,7 @@ protected:
     }
 
     // The fonts the engine's list offers for the storage, in order.
-    std::vector<std::string> engineFonts(int index)
-    {
-        GMassStorageFontList list(index, m_store.get());
-        int32_t key = 0;
-        std::vector<std::string> names;
-        if (!list.open(key)) return names;
-        const std::unique_ptr<GDeviceFontList> fonts(list.deviceFontList());
-        for (uint32_t i = 0; fonts && i < fonts->entries(); ++i) {
-            GDeviceFontDescription font;
-            if (fonts->at(i, font)) names.emplace_back(font.faceName().data());
-        }
-        return names;
-    }
+    std::vector<std::string> engineFonts(int index) { return kv::test::engineFonts(index, m_store.get()); }
 
     // Every font of the file, disabled ones too, in order.
     static std::vector<std::string> fileFonts(const std::string& bytes)

@@ -19,6 +19,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/FontMetricsFiles.h"
 #include "tests/uiplugin/ScriptedSheetHarness.h"
+#include "tests/uiplugin/fonts/FontStorageSupport.h"
 #include "uiplugin/fonts/GFontDimmDescription.h"
 #include "uiplugin/fonts/GFontFileSet.h"
 #include "uiplugin/fonts/GPcmReader.h"
@@ -309,9 +310,7 @@ TEST_F(FontMetricsTest, InstalledFontsFillTheNextFreeDimmStorage)
 TEST_F(FontMetricsTest, FilesNamedByPathShareOneDescriptionAfterTheCopiedOnes)
 {
     GFontDimmDescription made(0, m_driver);
-    const std::vector<uint8_t> oneCode = {
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 1, 0, 0, 0x31, 2, 0, 0, 1, 0, 106, 0};
-    ASSERT_EQ(made.add(RWWString(u"Copied"), RWWString(u"!9R!Copied!"), oneCode), 1);
+    ASSERT_EQ(made.add(RWWString(u"Copied"), RWWString(u"!9R!Copied!"), kv::test::fontRecord()), 1);
     made.saveIfChanged();
     const std::string description = kv::test::fileBytes(kv::platform::utf16ToUtf8(made.filePath().str()));
     const std::vector<RWWString> files = {
@@ -324,17 +323,7 @@ TEST_F(FontMetricsTest, FilesNamedByPathShareOneDescriptionAfterTheCopiedOnes)
     EXPECT_EQ(set.installFiles(files), 1);
     EXPECT_EQ(set.unreadableCount() + set.rejectedCount(), 0);
     std::unique_ptr<GSettingsStore> store(GOSFactory::instance()->newSettingsStore(m_driver));
-    const auto faces = [&](int index) {
-        std::vector<std::string> names;
-        GMassStorageFontList list(index, store.get());
-        int32_t key = 0;
-        if (!list.open(key)) return names;
-        const std::unique_ptr<GDeviceFontList> fonts(list.deviceFontList());
-        GDeviceFontDescription font;
-        for (uint32_t i = 0; fonts && i < fonts->entries(); ++i)
-            if (fonts->at(i, font)) names.emplace_back(font.faceName().data());
-        return names;
-    };
+    const auto faces = [&](int index) { return kv::test::engineFonts(index, store.get()); };
     EXPECT_EQ(faces(6), (std::vector<std::string> {"Copied"}));
     EXPECT_EQ(faces(7), (std::vector<std::string> {"Gamma", "Beta", "Alpha"}));
     GFontDimmDescription written(7, m_driver);

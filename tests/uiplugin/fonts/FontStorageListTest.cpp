@@ -17,6 +17,7 @@
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/support/FileBytes.h"
 #include "tests/uiplugin/ResourceSheetHarness.h"
+#include "tests/uiplugin/fonts/FontStorageSupport.h"
 #include "uiplugin/fonts/GAddedFontList.h"
 #include "uiplugin/controls/GCheckWithDialogControl.h"
 #include "uiplugin/fonts/GFontDimmDescription.h"
@@ -53,10 +54,6 @@ const GDialogControl::Item kSubEditorItems[] = {{kSubStorages, 0}, {kSubToggle, 
 const GDialogControl::Item kMassStorageItems[] = {
     {kMassStorageLabel, 0}, {kMassStorageBox, 0}, {kMassStorageDetails, 0}, {0, 0}};
 const GDialogControl::Item kResultItems[] = {{kUnreadable, 0}, {kRejected, 0}, {kNoScreen, 0}, {0, 0}};
-
-// A fixed font record with one character-set code.
-const std::vector<uint8_t> kRecord = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 1, 0, 0, 0x31, 2, 0, 0, 1, 0, 106, 0};
 
 struct Font {
     std::u16string name;
@@ -115,7 +112,7 @@ protected:
         (void)description.load(key);
         description.setName(RWWString(name));
         for (const auto& font : fonts) {
-            ASSERT_EQ(description.add(RWWString(font.name), RWWString(u"\x1B(s0T"), kRecord), 1);
+            ASSERT_EQ(description.add(RWWString(font.name), RWWString(u"\x1B(s0T"), kv::test::fontRecord()), 1);
             if (!font.enabled) {
                 ASSERT_EQ(description.setEnabled(RWWString(font.name), 0), 1);
             }
@@ -194,19 +191,7 @@ protected:
     std::string path(int index) { return kv::platform::utf16ToUtf8(FontStoragePath(*m_store, index).str()); }
 
     // The faces the engine's list offers for the storage.
-    std::vector<std::string> engineFonts(int index)
-    {
-        GMassStorageFontList list(index, m_store.get());
-        int32_t key = 0;
-        std::vector<std::string> names;
-        if (!list.open(key)) return names;
-        const std::unique_ptr<GDeviceFontList> fonts(list.deviceFontList());
-        for (uint32_t i = 0; fonts && i < fonts->entries(); ++i) {
-            GDeviceFontDescription font;
-            if (fonts->at(i, font)) names.emplace_back(font.faceName().data());
-        }
-        return names;
-    }
+    std::vector<std::string> engineFonts(int index) { return kv::test::engineFonts(index, m_store.get()); }
 
     static INT_PTR procedure(HWND, UINT message, WPARAM wParam, LPARAM lParam)
     {

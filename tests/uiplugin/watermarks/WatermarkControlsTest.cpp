@@ -12,7 +12,7 @@
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/ReferenceImage.h"
-#include "tests/uiplugin/ResourceSheetHarness.h"
+#include "tests/uiplugin/watermarks/WatermarkListHarness.h"
 #include "uiplugin/features/GConflictFeature.h"
 #include "uiplugin/controls/GConflictIndicator.h"
 #include "uiplugin/pages/GModalSubDialog.h"
@@ -112,55 +112,10 @@ std::string firstFamily()
     return first;
 }
 
-// The watermark list of the settings, emptied, with helpers to fill it and
-// read it back.
-class WatermarkControlsTest : public kv::test::ResourceSheetHarness {
+// The emptied watermark list, filled up to a count or given an installed
+// face, and the configuration's range of sizes and colour support.
+class WatermarkControlsTest : public kv::test::WatermarkListHarness {
 protected:
-    void SetUp() override
-    {
-        ResourceSheetHarness::SetUp();
-        if (HasFatalFailure()) return;
-        m_list = m_model->watermarkList();
-        if (!m_list) {
-            m_list = new GAttributeComposite(eAttr_WatermarkList);
-            m_settings->insert(m_list);
-        }
-        m_list->clear();
-    }
-
-    void select(const std::string& name, int16_t mode)
-    {
-        delete m_settings->removeByKey(eAttr_WatermarkName);
-        m_settings->insert(new GStringAttribute(name.c_str(), eAttr_WatermarkName));
-        put(eAttr_WatermarkPages, mode);
-    }
-
-    std::string selected()
-    {
-        RWCString name;
-        m_model->documentSettings().getString(eAttr_WatermarkName, name);
-        return name.str();
-    }
-
-    static std::string text(const MPersistentObject* definition, int32_t key)
-    {
-        const auto* found = dynamic_cast<const GStringAttribute*>(definition->findByKey(key));
-        return found ? found->value().str() : "<missing>";
-    }
-    static int value(const MPersistentObject* definition, int32_t key)
-    {
-        const auto* found = dynamic_cast<const GValueAttribute*>(definition->findByKey(key));
-        return found ? found->value() : -12345;
-    }
-
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> all;
-        for (uint32_t i = 0; i < m_list->entries(); ++i)
-            all.push_back(text(m_list->childAt(i), eAttr_WatermarkDefinitionName));
-        return all;
-    }
-
     std::vector<std::string> sortedNames() const
     {
         std::vector<std::string> all = names();
@@ -179,17 +134,8 @@ protected:
     void fillTo(uint32_t entries)
     {
         GWatermarkDefinitions(m_model.get()).reset();
-        for (uint32_t i = m_list->entries(); i < entries; ++i) {
-            auto* definition = new GAttributeComposite(eAttr_Key380);
-            const std::string name = "Mark " + std::to_string(i);
-            definition->insert(new GStringAttribute(name.c_str(), eAttr_WatermarkDefinitionName));
-            definition->insert(new GStringAttribute(name.c_str(), eAttr_WatermarkText));
-            definition->insert(new GStringAttribute("Arial", eAttr_WatermarkFont));
-            for (int32_t key : {eAttr_WatermarkCharSet, eAttr_WatermarkFontStyle, eAttr_WatermarkValue390,
-                     eAttr_WatermarkShade, eAttr_WatermarkRed, eAttr_WatermarkGreen, eAttr_WatermarkBlue})
-                definition->insert(new GValueAttribute(0, key));
-            m_list->insert(definition);
-        }
+        for (uint32_t i = m_list->entries(); i < entries; ++i)
+            addDefinition("Mark " + std::to_string(i));
     }
 
     // Gives the definition the first installed family, so that opening the
@@ -224,15 +170,6 @@ protected:
         kv::test::dropAllKeys(configuration, eAttr_ConfigValue339);
         configuration->insert(new GValueAttribute(value, eAttr_ConfigValue339));
     }
-
-    int uiValue(int32_t key)
-    {
-        int32_t value = -12345;
-        m_model->uiState().getValue(key, value);
-        return value;
-    }
-
-    GAttributeComposite* m_list = nullptr;
 };
 
 // The effects page's edit button opening the driver's editor (sub-dialog
