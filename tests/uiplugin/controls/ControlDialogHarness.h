@@ -1,9 +1,8 @@
 #pragma once
 #include "platform/text/TextConversion.h"
 #include "tests/platform/ui/DialogBuilder.h"
-#include "tests/uiplugin/ScriptedSheetHarness.h"
+#include "tests/uiplugin/TemplateDialogHarness.h"
 #include "uiplugin/controls/GDialogControl.h"
-#include "uiplugin/sheet/GUIResources.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +14,13 @@ namespace kv::test {
 
 // One control on a dialog of the test's own, which passes every message to
 // it; the test library of plug-in strings is the resource library.
-class ControlDialogHarness : public ScriptedSheetHarness {
+class ControlDialogHarness : public TemplateDialogHarness {
 protected:
     void SetUp() override
     {
-        ScriptedSheetHarness::SetUp();
+        TemplateDialogHarness::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
-    }
-
-    void TearDown() override
-    {
-        if (m_dialog) DestroyWindow(m_dialog);
-        m_control.reset();
-        s_test = nullptr;
-        GUIResources::freeResourceLibrary();
-        ScriptedSheetHarness::TearDown();
+        useTestStrings();
     }
 
     // Makes the dialog from the template, gives the control its window and
@@ -38,19 +28,9 @@ protected:
     template <typename Control>
     Control& bind(DialogBuilder& dialog, std::unique_ptr<Control> control)
     {
-        m_template = dialog.bytes();
-        s_test = this;
-        m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &ControlDialogHarness::procedure, 0);
-        EXPECT_NE(m_dialog, nullptr);
-        ShowWindow(m_dialog, SW_SHOW);
-        Control& bound = *control;
-        m_control = std::move(control);
-        m_control->attach(m_dialog);
-        m_control->refresh(1);
-        return bound;
+        openDialog(dialog.bytes());
+        return TemplateDialogHarness::bind(std::move(control));
     }
-
-    HWND item(int id) const { return GetDlgItem(m_dialog, id); }
     std::string text(int id) const
     {
         char16_t buffer[128] = {};
@@ -107,18 +87,6 @@ protected:
         SendMessageW(item(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(id)));
     }
-
-    static INT_PTR procedure(HWND, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_INITDIALOG) return TRUE;
-        if (!s_test || !s_test->m_control) return FALSE;
-        return s_test->m_control->handleMessage(message, wParam, lParam);
-    }
-
-    inline static ControlDialogHarness* s_test = nullptr;
-    std::vector<uint8_t> m_template;
-    HWND m_dialog = nullptr;
-    std::unique_ptr<GDialogControl> m_control;
 };
 
 }  // namespace kv::test

@@ -19,7 +19,7 @@
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/ReferenceImage.h"
-#include "tests/uiplugin/ResourceSheetHarness.h"
+#include "tests/uiplugin/TemplateDialogHarness.h"
 #include "uiplugin/pages/GAboutDialog.h"
 #include "uiplugin/controls/GBinderControl.h"
 #include "uiplugin/features/GBinderFeature.h"
@@ -96,53 +96,30 @@ public:
     }
 };
 
-class OptionMembersTest : public kv::test::ResourceSheetHarness {
+class OptionMembersTest : public kv::test::TemplateDialogHarness {
 protected:
     void SetUp() override
     {
-        ResourceSheetHarness::SetUp();
+        TemplateDialogHarness::SetUp();
         if (HasFatalFailure()) return;
-        m_template = kv::test::DialogBuilder(u"Options", 240, 120, WS_POPUP)
-                         .add(kBox, u"Button", u"Box", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 8, 100, 10)
-                         .add(kTriStateBox, u"Button", u"Three", BS_AUTO3STATE | WS_TABSTOP, 130, 50, 100, 10)
-                         .add(kFirstRadio, u"Button", u"One", BS_AUTORADIOBUTTON | WS_GROUP, 8, 22, 100, 10)
-                         .add(kSecondRadio, u"Button", u"Two", BS_AUTORADIOBUTTON, 8, 34, 100, 10)
-                         .add(kList, u"ComboBox", u"", CBS_DROPDOWNLIST | WS_TABSTOP, 8, 48, 100, 60)
-                         .add(kIndicator, u"Button", u"", BS_OWNERDRAW | WS_TABSTOP, 120, 8, 14, 14)
-                         .add(kButton, u"Button", u"Update", BS_PUSHBUTTON | WS_TABSTOP, 120, 30, 60, 14)
-                         .bytes();
-        s_test = this;
-        m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &OptionMembersTest::procedure, 0);
-        ASSERT_NE(m_dialog, nullptr);
-        ShowWindow(m_dialog, SW_SHOW);
+        openDialog(kv::test::DialogBuilder(u"Options", 240, 120, WS_POPUP)
+                       .add(kBox, u"Button", u"Box", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 8, 100, 10)
+                       .add(kTriStateBox, u"Button", u"Three", BS_AUTO3STATE | WS_TABSTOP, 130, 50, 100, 10)
+                       .add(kFirstRadio, u"Button", u"One", BS_AUTORADIOBUTTON | WS_GROUP, 8, 22, 100, 10)
+                       .add(kSecondRadio, u"Button", u"Two", BS_AUTORADIOBUTTON, 8, 34, 100, 10)
+                       .add(kList, u"ComboBox", u"", CBS_DROPDOWNLIST | WS_TABSTOP, 8, 48, 100, 60)
+                       .add(kIndicator, u"Button", u"", BS_OWNERDRAW | WS_TABSTOP, 120, 8, 14, 14)
+                       .add(kButton, u"Button", u"Update", BS_PUSHBUTTON | WS_TABSTOP, 120, 30, 60, 14)
+                       .bytes());
     }
 
-    void TearDown() override
+    // What a page hands its option modules.
+    bool passes(UINT message) const override
     {
-        if (m_dialog) DestroyWindow(m_dialog);
-        m_control.reset();
-        s_test = nullptr;
-        ResourceSheetHarness::TearDown();
-    }
-
-    // Gives the control the dialog and shows it with force.
-    template <typename Control>
-    Control& bind(std::unique_ptr<Control> control)
-    {
-        Control& bound = *control;
-        m_control = std::move(control);
-        m_control->attach(m_dialog);
-        m_control->refresh(1);
-        return bound;
+        return message == WM_COMMAND || message == WM_DRAWITEM || message == WM_SETCURSOR;
     }
 
     void remove(int32_t key) { delete m_settings->removeByKey(key); }
-    // The test library of plug-in strings in place of the driver's.
-    void useTestStrings()
-    {
-        GUIResources::freeResourceLibrary();
-        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
-    }
     std::vector<std::string> entries(int id)
     {
         std::vector<std::string> texts;
@@ -165,7 +142,6 @@ protected:
         SendMessageW(item(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(id)));
     }
-    HWND item(int id) const { return GetDlgItem(m_dialog, id); }
     UINT checked(int id) const { return IsDlgButtonChecked(m_dialog, id); }
     // A click on a button: an automatic box or radio changes its state and
     // the dialog passes the notification to the control.
@@ -178,19 +154,6 @@ protected:
             if (entry.kind == kind) told.push_back(entry.text);
         return told;
     }
-
-    static INT_PTR procedure(HWND, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_INITDIALOG) return TRUE;
-        if (!s_test || !s_test->m_control) return FALSE;
-        if (message != WM_COMMAND && message != WM_DRAWITEM && message != WM_SETCURSOR) return FALSE;
-        return s_test->m_control->handleMessage(message, wParam, lParam);
-    }
-
-    inline static OptionMembersTest* s_test = nullptr;
-    std::vector<uint8_t> m_template;
-    HWND m_dialog = nullptr;
-    std::unique_ptr<GDialogControl> m_control;
 };
 
 const GDialogControl::Item kBoxItems[] = {{kBox, 0xFFFFFFFF}, {0, 0}};

@@ -14,7 +14,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
-#include "tests/uiplugin/ResourceSheetHarness.h"
+#include "tests/uiplugin/TemplateDialogHarness.h"
 #include "uiplugin/controls/GCheckWithDialogControl.h"
 #include "uiplugin/controls/GColorMatchingCombo.h"
 #include "uiplugin/features/GColorMatchingFeature.h"
@@ -93,50 +93,30 @@ public:
     int16_t held = 0, support = 1, follow = 1, counted = 0, extraFlag = 0, availability = 1;
 };
 
-class UnplacedControlsTest : public kv::test::ResourceSheetHarness {
+class UnplacedControlsTest : public kv::test::TemplateDialogHarness {
 protected:
     void SetUp() override
     {
-        ResourceSheetHarness::SetUp();
+        TemplateDialogHarness::SetUp();
         if (HasFatalFailure()) return;
-        GUIResources::freeResourceLibrary();
-        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
+        useTestStrings();
+        if (HasFatalFailure()) return;
         MPersistentObject* configuration = m_model->configurationAccess().node();
         ASSERT_NE(configuration, nullptr);
         delete configuration->removeByKey(eAttr_AvailableMemory);
         configuration->insert(new GRangeAttribute(kLowest, kHighest, kStep, 0, eAttr_AvailableMemory));
-        m_template = kv::test::DialogBuilder(u"Options", 240, 120, WS_POPUP)
-                         .add(kEdit, u"Edit", u"", WS_TABSTOP, 8, 8, 60, 12)
-                         .add(kSpin, u"msctls_updown32", u"", 0, 70, 8, 10, 12)
-                         .add(kShownLabel, u"Static", u"Fonts", SS_LEFT, 8, 30, 60, 10)
-                         .add(kMain, u"Button", u"Main", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 44, 100, 10)
-                         .add(kDependentBox, u"Button", u"Second", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 58, 100, 10)
-                         .add(kDetails, u"Button", u"Details", BS_PUSHBUTTON | WS_TABSTOP, 120, 44, 60, 14)
-                         .add(kList, u"ComboBox", u"", CBS_DROPDOWNLIST | WS_TABSTOP, 120, 8, 100, 80)
-                         .bytes();
-        s_test = this;
-        m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &UnplacedControlsTest::procedure, 0);
-        ASSERT_NE(m_dialog, nullptr);
-        ShowWindow(m_dialog, SW_SHOW);
+        openDialog(kv::test::DialogBuilder(u"Options", 240, 120, WS_POPUP)
+                       .add(kEdit, u"Edit", u"", WS_TABSTOP, 8, 8, 60, 12)
+                       .add(kSpin, u"msctls_updown32", u"", 0, 70, 8, 10, 12)
+                       .add(kShownLabel, u"Static", u"Fonts", SS_LEFT, 8, 30, 60, 10)
+                       .add(kMain, u"Button", u"Main", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 44, 100, 10)
+                       .add(kDependentBox, u"Button", u"Second", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 58, 100, 10)
+                       .add(kDetails, u"Button", u"Details", BS_PUSHBUTTON | WS_TABSTOP, 120, 44, 60, 14)
+                       .add(kList, u"ComboBox", u"", CBS_DROPDOWNLIST | WS_TABSTOP, 120, 8, 100, 80)
+                       .bytes());
     }
 
-    void TearDown() override
-    {
-        if (m_dialog) DestroyWindow(m_dialog);
-        m_control.reset();
-        s_test = nullptr;
-        ResourceSheetHarness::TearDown();
-    }
-
-    template <typename Control>
-    Control& bind(std::unique_ptr<Control> control)
-    {
-        Control& bound = *control;
-        m_control = std::move(control);
-        m_control->attach(m_dialog);
-        m_control->refresh(1);
-        return bound;
-    }
+    bool passes(UINT message) const override { return message == WM_COMMAND; }
 
     GSpinDecimalControl& spin(int16_t value)
     {
@@ -152,7 +132,6 @@ protected:
         return m_switch;
     }
 
-    HWND item(int id) const { return GetDlgItem(m_dialog, id); }
     std::string text(int id) const
     {
         char16_t buffer[64] = {};
@@ -194,17 +173,6 @@ protected:
     bool checked(int id) const { return IsDlgButtonChecked(m_dialog, id) == BST_CHECKED; }
     void press(int id) { SendMessageW(item(id), BM_CLICK, 0, 0); }
 
-    static INT_PTR procedure(HWND, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_INITDIALOG) return TRUE;
-        if (!s_test || !s_test->m_control || message != WM_COMMAND) return FALSE;
-        return s_test->m_control->handleMessage(message, wParam, lParam);
-    }
-
-    inline static UnplacedControlsTest* s_test = nullptr;
-    std::vector<uint8_t> m_template;
-    HWND m_dialog = nullptr;
-    std::unique_ptr<GDialogControl> m_control;
     TestAmount* m_amount = nullptr;
     TestSwitch* m_switch = nullptr;
 };

@@ -16,7 +16,7 @@
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/support/FileBytes.h"
-#include "tests/uiplugin/ResourceSheetHarness.h"
+#include "tests/uiplugin/TemplateDialogHarness.h"
 #include "tests/uiplugin/fonts/FontStorageSupport.h"
 #include "uiplugin/fonts/GAddedFontList.h"
 #include "uiplugin/controls/GCheckWithDialogControl.h"
@@ -60,48 +60,38 @@ struct Font {
     bool enabled = true;
 };
 
-class FontStorageListTest : public kv::test::ResourceSheetHarness {
+class FontStorageListTest : public kv::test::TemplateDialogHarness {
 protected:
     void SetUp() override
     {
-        ResourceSheetHarness::SetUp();
+        TemplateDialogHarness::SetUp();
         if (HasFatalFailure()) return;
-        GUIResources::freeResourceLibrary();
-        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
+        useTestStrings();
+        if (HasFatalFailure()) return;
         RWWString directory;
         GOSFactory::instance()->driverDirectory(directory);
         std::filesystem::create_directories(kv::platform::utf16ToUtf8(directory.str()));
         m_store.reset(GOSFactory::instance()->newSettingsStore(m_driver));
         ASSERT_NE(m_store, nullptr);
         const DWORD extended = LBS_EXTENDEDSEL | WS_VSCROLL | WS_TABSTOP;
-        m_template = kv::test::DialogBuilder(u"Fonts", 300, 160, WS_POPUP)
-                         .add(kStorages, u"ListBox", u"", extended, 8, 8, 120, 60)
-                         .add(kToggle, u"Button", u"Enable Font", BS_PUSHBUTTON, 140, 8, 60, 14)
-                         .add(kFonts, u"ListBox", u"", extended, 8, 76, 120, 60)
-                         .add(kRemove, u"Button", u"Remove", BS_PUSHBUTTON, 140, 26, 60, 14)
-                         .add(kAdd, u"Button", u"Add", BS_PUSHBUTTON, 140, 44, 60, 14)
-                         .add(kApply, u"Button", u"OK", BS_PUSHBUTTON, 140, 120, 60, 14)
-                         .add(kCancel, u"Button", u"Cancel", BS_PUSHBUTTON, 210, 120, 60, 14)
-                         .add(kUnreadable, u"ListBox", u"", WS_VSCROLL, 210, 8, 80, 30)
-                         .add(kRejected, u"ListBox", u"", WS_VSCROLL, 210, 40, 80, 30)
-                         .add(kNoScreen, u"ListBox", u"", WS_VSCROLL, 210, 72, 80, 30)
-                         .add(kMassStorageLabel, u"Static", u"Fonts", SS_LEFT, 8, 140, 40, 10)
-                         .add(kMassStorageBox, u"Button", u"Storage fonts", BS_AUTOCHECKBOX, 50, 140, 60, 10)
-                         .add(kMassStorageDetails, u"Button", u"Storages", BS_PUSHBUTTON, 120, 140, 60, 14)
-                         .bytes();
-        s_test = this;
-        m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &FontStorageListTest::procedure, 0);
-        ASSERT_NE(m_dialog, nullptr);
-        ShowWindow(m_dialog, SW_SHOW);
+        openDialog(kv::test::DialogBuilder(u"Fonts", 300, 160, WS_POPUP)
+                       .add(kStorages, u"ListBox", u"", extended, 8, 8, 120, 60)
+                       .add(kToggle, u"Button", u"Enable Font", BS_PUSHBUTTON, 140, 8, 60, 14)
+                       .add(kFonts, u"ListBox", u"", extended, 8, 76, 120, 60)
+                       .add(kRemove, u"Button", u"Remove", BS_PUSHBUTTON, 140, 26, 60, 14)
+                       .add(kAdd, u"Button", u"Add", BS_PUSHBUTTON, 140, 44, 60, 14)
+                       .add(kApply, u"Button", u"OK", BS_PUSHBUTTON, 140, 120, 60, 14)
+                       .add(kCancel, u"Button", u"Cancel", BS_PUSHBUTTON, 210, 120, 60, 14)
+                       .add(kUnreadable, u"ListBox", u"", WS_VSCROLL, 210, 8, 80, 30)
+                       .add(kRejected, u"ListBox", u"", WS_VSCROLL, 210, 40, 80, 30)
+                       .add(kNoScreen, u"ListBox", u"", WS_VSCROLL, 210, 72, 80, 30)
+                       .add(kMassStorageLabel, u"Static", u"Fonts", SS_LEFT, 8, 140, 40, 10)
+                       .add(kMassStorageBox, u"Button", u"Storage fonts", BS_AUTOCHECKBOX, 50, 140, 60, 10)
+                       .add(kMassStorageDetails, u"Button", u"Storages", BS_PUSHBUTTON, 120, 140, 60, 14)
+                       .bytes());
     }
 
-    void TearDown() override
-    {
-        if (m_dialog) DestroyWindow(m_dialog);
-        m_control.reset();
-        s_test = nullptr;
-        ResourceSheetHarness::TearDown();
-    }
+    bool passes(UINT message) const override { return message == WM_COMMAND; }
 
     // Storage `index` named `name` with the fonts, the last given first in
     // the file, as the plug-in writes it.
@@ -123,13 +113,8 @@ protected:
 
     GFontEnableList& attachEditor()
     {
-        auto editor = std::make_unique<GFontEnableList>(std::make_unique<GAddedFontList>(m_model.get()),
-            std::make_unique<GModalSubDialog>(9200, m_model.get(), false, 0), kEditorItems);
-        GFontEnableList& bound = *editor;
-        m_control = std::move(editor);
-        m_control->attach(m_dialog);
-        m_control->refresh(1);
-        return bound;
+        return bind(std::make_unique<GFontEnableList>(std::make_unique<GAddedFontList>(m_model.get()),
+            std::make_unique<GModalSubDialog>(9200, m_model.get(), false, 0), kEditorItems));
     }
 
     // The mass-storage fonts switch at `value` in its box, with the editor
@@ -140,10 +125,8 @@ protected:
         auto editor = std::make_unique<GModalSubDialog>(9210, m_model.get(), false, 0);
         editor->addControl(std::make_unique<GFontEnableList>(std::make_unique<GAddedFontList>(m_model.get()),
             std::make_unique<GModalSubDialog>(9200, m_model.get(), false, 0), kSubEditorItems));
-        m_control = std::make_unique<GCheckWithDialogControl>(
-            std::make_unique<GMassStorageFontsFeature>(m_model.get()), std::move(editor), kMassStorageItems);
-        m_control->attach(m_dialog);
-        m_control->refresh(1);
+        bind(std::make_unique<GCheckWithDialogControl>(
+            std::make_unique<GMassStorageFontsFeature>(m_model.get()), std::move(editor), kMassStorageItems));
     }
     // Sets or drops a value of the printer configuration.
     void configure(int32_t key, std::optional<int16_t> value)
@@ -155,7 +138,6 @@ protected:
         if (value) configuration->insert(new GValueAttribute(*value, key));
     }
 
-    HWND item(int id) const { return GetDlgItem(m_dialog, id); }
     std::vector<std::string> texts(int id) const
     {
         std::vector<std::string> found;
@@ -193,18 +175,7 @@ protected:
     // The faces the engine's list offers for the storage.
     std::vector<std::string> engineFonts(int index) { return kv::test::engineFonts(index, m_store.get()); }
 
-    static INT_PTR procedure(HWND, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_INITDIALOG) return TRUE;
-        if (!s_test || !s_test->m_control || message != WM_COMMAND) return FALSE;
-        return s_test->m_control->handleMessage(message, wParam, lParam);
-    }
-
-    inline static FontStorageListTest* s_test = nullptr;
     std::unique_ptr<GSettingsStore> m_store;
-    std::vector<uint8_t> m_template;
-    HWND m_dialog = nullptr;
-    std::unique_ptr<GDialogControl> m_control;
 };
 
 TEST_F(FontStorageListTest, ADisabledStorageIsNotListed)
@@ -240,7 +211,7 @@ TEST_F(FontStorageListTest, WithoutStoragesApplyIsDisabledAndWithEveryStorageUse
     EXPECT_FALSE(IsWindowEnabled(item(kApply)));
     EXPECT_TRUE(IsWindowEnabled(item(kAdd)));
     DestroyWindow(m_dialog);
-    m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &FontStorageListTest::procedure, 0);
+    m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &procedure, 0);
     for (int index = 6; index <= 9; ++index)
         writeStorage(index, u"Store " + kv::platform::utf8ToUtf16(std::to_string(index)), {{u"Oak"}});
     attachEditor();
@@ -589,10 +560,7 @@ TEST_F(FontStorageListTest, TheResultListsShowTheNewestFirst)
     set->addUnreadable(RWWString(u"first.pfm"));
     set->addUnreadable(RWWString(u"second.pfm"));
     set->addNoScreenFont(RWWString(u"Oak"));
-    auto control = std::make_unique<GFontFilesControl>(std::move(set), kResultItems);
-    m_control = std::move(control);
-    m_control->attach(m_dialog);
-    m_control->refresh(1);
+    bind(std::make_unique<GFontFilesControl>(std::move(set), kResultItems));
     EXPECT_EQ(texts(kUnreadable), (std::vector<std::string> {"second.pfm", "first.pfm"}));
     EXPECT_TRUE(texts(kRejected).empty());
     EXPECT_EQ(texts(kNoScreen), (std::vector<std::string> {"Oak"}));
