@@ -18,11 +18,11 @@
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "tests/support/TempStateRoot.h"
-#include "uiplugin/GPage.h"
-#include "uiplugin/GPreviewDrawing.h"
-#include "uiplugin/GPreviewModel.h"
-#include "uiplugin/GSheetModel.h"
-#include "uiplugin/GUIResources.h"
+#include "uiplugin/pages/GPage.h"
+#include "uiplugin/preview/GPreviewDrawing.h"
+#include "uiplugin/preview/GPreviewModel.h"
+#include "uiplugin/sheet/GSheetModel.h"
+#include "uiplugin/sheet/GUIResources.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,11 +16,11 @@
 #include "platform/text/TextConversion.h"
 #include "tests/support/SpoolerPrinters.h"
 #include "tests/support/TempStateRoot.h"
-#include "uiplugin/GFontDimmDescription.h"
-#include "uiplugin/GFontFileSet.h"
-#include "uiplugin/GPcmReader.h"
-#include "uiplugin/GPfmReader.h"
-#include "uiplugin/GSheetModel.h"
+#include "uiplugin/fonts/GFontDimmDescription.h"
+#include "uiplugin/fonts/GFontFileSet.h"
+#include "uiplugin/fonts/GPcmReader.h"
+#include "uiplugin/fonts/GPfmReader.h"
+#include "uiplugin/sheet/GSheetModel.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,8 +3,8 @@
 #include "platform/resources/ResourceFile.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/TextConversion.h"
-#include "uiplugin/GFileVersionInfo.h"
-#include "uiplugin/GVersionStrings.h"
+#include "uiplugin/sheet/GFileVersionInfo.h"
+#include "uiplugin/sheet/GVersionStrings.h"
 
 #include <unistd.h>
 

@@ -4,10 +4,10 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/uiplugin/ResourceSheetHarness.h"
-#include "uiplugin/GComboBoxAccess.h"
-#include "uiplugin/GDialogControl.h"
-#include "uiplugin/GPage.h"
-#include "uiplugin/GUIResources.h"
+#include "uiplugin/controls/GComboBoxAccess.h"
+#include "uiplugin/controls/GDialogControl.h"
+#include "uiplugin/pages/GPage.h"
+#include "uiplugin/sheet/GUIResources.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "platform/ui/ComPropSheet.h"
 #include "platform/ui/UiTest.h"
 #include "tests/uiplugin/ScriptedSheetHarness.h"
-#include "uiplugin/GPluginPage.h"
-#include "uiplugin/GUIResources.h"
+#include "uiplugin/pages/GPluginPage.h"
+#include "uiplugin/sheet/GUIResources.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
-#include "uiplugin/GSettingsAccess.h"
-#include "uiplugin/GSheetModel.h"
+#include "uiplugin/sheet/GSettingsAccess.h"
+#include "uiplugin/sheet/GSheetModel.h"
 
 #include <cstddef>
 #include <cstdint>

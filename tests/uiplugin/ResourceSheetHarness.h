@@ -2,7 +2,7 @@
 #include "platform/ini/Profile.h"
 #include "platform/text/TextConversion.h"
 #include "tests/uiplugin/ScriptedSheetHarness.h"
-#include "uiplugin/GUIResources.h"
+#include "uiplugin/sheet/GUIResources.h"
 
 #include <gtest/gtest.h>
 

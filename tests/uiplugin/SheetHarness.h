@@ -10,9 +10,9 @@
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "tests/driverui/DriverObjectHarness.h"
-#include "uiplugin/GSettingsAccess.h"
-#include "uiplugin/GSheetModel.h"
-#include "uiplugin/GUIResources.h"
+#include "uiplugin/sheet/GSettingsAccess.h"
+#include "uiplugin/sheet/GSheetModel.h"
+#include "uiplugin/sheet/GUIResources.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,10 @@ inline void dropAllKeys(MPersistentObject* node, int32_t key)
         delete gone;
 }
 
-// A sheet model for the printer "Quill One" of the simulated spooler, over a
-// settings tree the test holds as the host would: the printer's defaults.
-class SheetHarness : public DriverObjectHarness {
+// The printer "Quill One" of the simulated spooler opened, its driver object
+// and a settings tree the test holds as the host would: the printer's
+// defaults. Whoever replaces the tree leaves the new one in m_settings.
+class PrinterSettingsHarness : public DriverObjectHarness {
 protected:
     void SetUp() override
     {
@@ -43,16 +44,36 @@ protected:
         ASSERT_NE(m_driver, nullptr);
         m_settings = m_driver->defaultSettings();
         ASSERT_NE(m_settings, nullptr);
+    }
+
+    void TearDown() override
+    {
+        delete m_settings;
+        if (m_driver) (void)m_server->release(m_handle);
+        if (m_printer) ClosePrinter(m_printer);
+        DriverObjectHarness::TearDown();
+    }
+
+    HANDLE m_printer = nullptr;
+    uint32_t m_handle = 0;
+    GNTPrinterInterface* m_driver = nullptr;
+    GAttributeComposite* m_settings = nullptr;
+};
+
+// A sheet model over the printer's settings tree.
+class SheetHarness : public PrinterSettingsHarness {
+protected:
+    void SetUp() override
+    {
+        PrinterSettingsHarness::SetUp();
+        if (HasFatalFailure()) return;
         m_model = std::make_unique<GSheetModel>(*m_driver, &m_settings, m_sheetFlags);
     }
 
     void TearDown() override
     {
         m_model.reset();
-        delete m_settings;
-        if (m_driver) (void)m_server->release(m_handle);
-        if (m_printer) ClosePrinter(m_printer);
-        DriverObjectHarness::TearDown();
+        PrinterSettingsHarness::TearDown();
     }
 
     // Sets the value in the settings tree without a record, adding it where
@@ -111,10 +132,6 @@ protected:
     }
 
     uint32_t m_sheetFlags = 0;
-    HANDLE m_printer = nullptr;
-    uint32_t m_handle = 0;
-    GNTPrinterInterface* m_driver = nullptr;
-    GAttributeComposite* m_settings = nullptr;
     std::unique_ptr<GSheetModel> m_model;
 };
 

@@ -20,9 +20,9 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tools/cli/ToolCommandLine.h"
-#include "uiplugin/GFontFileSet.h"
-#include "uiplugin/GSheetModel.h"
-#include "uiplugin/GUIResources.h"
+#include "uiplugin/fonts/GFontFileSet.h"
+#include "uiplugin/sheet/GSheetModel.h"
+#include "uiplugin/sheet/GUIResources.h"
 
 #include <array>
 #include <filesystem>

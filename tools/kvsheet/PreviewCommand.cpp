@@ -19,12 +19,12 @@
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
-#include "uiplugin/GPage.h"
-#include "uiplugin/GPreviewDrawing.h"
-#include "uiplugin/GPreviewModel.h"
-#include "uiplugin/GSettingsAccess.h"
-#include "uiplugin/GSheetModel.h"
-#include "uiplugin/GUIResources.h"
+#include "uiplugin/pages/GPage.h"
+#include "uiplugin/preview/GPreviewDrawing.h"
+#include "uiplugin/preview/GPreviewModel.h"
+#include "uiplugin/sheet/GSettingsAccess.h"
+#include "uiplugin/sheet/GSheetModel.h"
+#include "uiplugin/sheet/GUIResources.h"
 
 #include <charconv>
 #include <filesystem>

@@ -1,8 +1,0 @@
-#pragma once
-#include "uiplugin/GCheckBoxControl.h"
-
-// The colour page's colour mode box (key 296), a plain check box.
-class GColorModeCheckBox : public GCheckBoxControl {
-public:
-    using GCheckBoxControl::GCheckBoxControl;
-};

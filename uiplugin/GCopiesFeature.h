@@ -1,9 +1,0 @@
-#pragma once
-#include "uiplugin/GValueRangeFeature.h"
-
-// The number of copies (key 291) within the printer's copy range (key 199
-// of the configuration).
-class GCopiesFeature : public GValueRangeFeature {
-public:
-    explicit GCopiesFeature(GSheetModel* model);
-};

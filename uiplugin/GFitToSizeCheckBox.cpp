@@ -1,3 +1,0 @@
-#include "uiplugin/GFitToSizeCheckBox.h"
-
-#include "uiplugin/GValueFeature.h"

@@ -1,3 +1,0 @@
-#include "uiplugin/GKey277CheckBox.h"
-
-#include "uiplugin/GValueFeature.h"

@@ -1,5 +1,0 @@
-#include "uiplugin/GKey297Feature.h"
-
-#include "engine/attributes/AttributeKeys.h"
-
-GKey297Feature::GKey297Feature(GSheetModel* model) : GValueFeature(model, eAttr_RasterEncoding) { }

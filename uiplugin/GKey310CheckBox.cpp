@@ -1,3 +1,0 @@
-#include "uiplugin/GKey310CheckBox.h"
-
-#include "uiplugin/GValueFeature.h"

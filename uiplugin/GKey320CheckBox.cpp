@@ -1,3 +1,0 @@
-#include "uiplugin/GKey320CheckBox.h"
-
-#include "uiplugin/GValueFeature.h"

@@ -1,3 +1,0 @@
-#include "uiplugin/GOption594Control.h"
-
-#include "uiplugin/GValueFeature.h"

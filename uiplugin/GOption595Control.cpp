@@ -1,3 +1,0 @@
-#include "uiplugin/GOption595Control.h"
-
-#include "uiplugin/GValueFeature.h"

@@ -1,5 +1,0 @@
-#include "uiplugin/GOption710Feature.h"
-
-#include "engine/attributes/AttributeKeys.h"
-
-GOption710Feature::GOption710Feature(GSheetModel* model) : GValueFeature(model, eAttr_ReversePageOrder) { }

@@ -1,5 +1,0 @@
-#include "uiplugin/GOption925Feature.h"
-
-#include "engine/attributes/AttributeKeys.h"
-
-GOption925Feature::GOption925Feature(GSheetModel* model) : GValueFeature(model, eAttr_AmountSwitchOption) { }

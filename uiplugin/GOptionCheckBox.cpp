@@ -1,3 +1,0 @@
-#include "uiplugin/GOptionCheckBox.h"
-
-#include "uiplugin/GValueFeature.h"

@@ -1,1 +1,0 @@
-#include "uiplugin/GPlainFeature.h"

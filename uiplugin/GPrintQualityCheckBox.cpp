@@ -1,3 +1,0 @@
-#include "uiplugin/GPrintQualityCheckBox.h"
-
-#include "uiplugin/GValueFeature.h"

@@ -1,5 +1,0 @@
-#include "uiplugin/GRenderOptionFeature.h"
-
-#include "engine/attributes/AttributeKeys.h"
-
-GRenderOptionFeature::GRenderOptionFeature(GSheetModel* model) : GValueFeature(model, eAttr_RenderOption585) { }

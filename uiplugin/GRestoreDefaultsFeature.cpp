@@ -1,5 +1,0 @@
-#include "uiplugin/GRestoreDefaultsFeature.h"
-
-#include "uiplugin/GSheetModel.h"
-
-void GRestoreDefaultsFeature::restore() { model()->resetToPrinterDefaults(); }

@@ -1,7 +1,0 @@
-#include "uiplugin/GSizeFormatter.h"
-
-GSizeFormatter::GSizeFormatter(GSheetModel* model) : GPaperSizeFeature(model) { }
-
-int16_t GSizeFormatter::state() { return eState_Enabled; }
-
-int GSizeFormatter::text(RWWString& text) { return sizeText(text, 0); }

@@ -1,8 +1,0 @@
-#include "uiplugin/GStapleFeature.h"
-
-#include "engine/attributes/AttributeKeys.h"
-#include "uiplugin/UiStateKeys.h"
-
-GStapleFeature::GStapleFeature(GSheetModel* model) : GValueFeature(model, eAttr_Staple) { }
-
-int16_t GStapleFeature::state() { return uiStateValue(eAttr_UiStapleState); }

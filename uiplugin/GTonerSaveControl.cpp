@@ -1,3 +1,0 @@
-#include "uiplugin/GTonerSaveControl.h"
-
-#include "uiplugin/GValueFeature.h"

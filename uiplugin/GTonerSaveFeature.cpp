@@ -1,8 +1,0 @@
-#include "uiplugin/GTonerSaveFeature.h"
-
-#include "engine/attributes/AttributeKeys.h"
-#include "uiplugin/UiStateKeys.h"
-
-GTonerSaveFeature::GTonerSaveFeature(GSheetModel* model) : GValueFeature(model, eAttr_TonerSave) { }
-
-int16_t GTonerSaveFeature::state() { return uiStateValue(eAttr_UiTonerSaveState); }

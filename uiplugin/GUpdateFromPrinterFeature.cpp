@@ -1,7 +1,0 @@
-#include "uiplugin/GUpdateFromPrinterFeature.h"
-
-#include "engine/attributes/AttributeKeys.h"
-
-GUpdateFromPrinterFeature::GUpdateFromPrinterFeature(GSheetModel* model)
-    : GValueFeature(model, eAttr_DeviceQueriesAvailable)
-{ }

@@ -1,0 +1,3 @@
+#include "uiplugin/controls/GFitToSizeCheckBox.h"
+
+#include "uiplugin/features/GValueFeature.h"

@@ -1,0 +1,3 @@
+#include "uiplugin/controls/GKey277CheckBox.h"
+
+#include "uiplugin/features/GValueFeature.h"

@@ -1,0 +1,3 @@
+#include "uiplugin/controls/GKey310CheckBox.h"
+
+#include "uiplugin/features/GValueFeature.h"

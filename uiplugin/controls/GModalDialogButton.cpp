@@ -1,0 +1,1 @@
+#include "uiplugin/controls/GModalDialogButton.h"

@@ -1,0 +1,3 @@
+#include "uiplugin/controls/GOption594Control.h"
+
+#include "uiplugin/features/GValueFeature.h"

@@ -1,0 +1,3 @@
+#include "uiplugin/controls/GOptionCheckBox.h"
+
+#include "uiplugin/features/GValueFeature.h"

@@ -1,0 +1,3 @@
+#include "uiplugin/controls/GPrintQualityCheckBox.h"
+
+#include "uiplugin/features/GValueFeature.h"

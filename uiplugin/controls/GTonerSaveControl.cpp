@@ -1,0 +1,3 @@
+#include "uiplugin/controls/GTonerSaveControl.h"
+
+#include "uiplugin/features/GValueFeature.h"

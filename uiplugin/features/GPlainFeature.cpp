@@ -1,0 +1,1 @@
+#include "uiplugin/features/GPlainFeature.h"

@@ -1,0 +1,20 @@
+#include "uiplugin/rules/GBackSidePrintingRule.h"
+
+#include "engine/attributes/AttributeKeys.h"
+#include "uiplugin/sheet/GSheetModel.h"
+#include "uiplugin/sheet/UiStateKeys.h"
+
+void GBackSidePrintingRule::reset()
+{
+    setMessage(eAttr_UiBackSideState, 0);
+    setMessage(eAttr_UiBackSideOptionState, 0);
+    clearState(eAttr_UiBackSideState);
+    clearState(eAttr_UiBackSideOptionState);
+}
+
+void GBackSidePrintingRule::apply(const KeyList&, int)
+{
+    raiseState(eAttr_UiBackSideState, 2);
+    setSetting(eAttr_PrintOnBackSide, 0);
+    raiseState(eAttr_UiBackSideOptionState, 2);
+}
