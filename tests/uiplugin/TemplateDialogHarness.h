@@ -37,7 +37,8 @@ protected:
     {
         m_template = std::move(dialogTemplate);
         s_test = this;
-        m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &TemplateDialogHarness::procedure, 0);
+        m_dialog =
+            CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &TemplateDialogHarness::procedure, 0);
         ASSERT_NE(m_dialog, nullptr);
         ShowWindow(m_dialog, SW_SHOW);
     }

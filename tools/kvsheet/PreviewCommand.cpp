@@ -110,16 +110,19 @@ void selectWatermark(GSheetModel& model, GAttributeComposite& settings, const st
 {
     GAttributeComposite* list = model.watermarkList();
     if (!list) {
+        GAttributeComposite* stored = SettingsTree::storedDefinitions(&settings);
+        if (!stored) {
+            stored = new GAttributeComposite(eAttr_StoredDefinitions);
+            settings.insert(stored);
+        }
         list = new GAttributeComposite(eAttr_WatermarkList);
-        settings.insert(list);
+        stored->insert(list);
     }
     // The list holds the previewed definition alone, so that the --set
     // values of a watermark's keys are its own.
     list->clear();
     list->insert(makeDefinition(name));
-    GSettingsAccess access = model.documentSettings();
-    if (!access.has(eAttr_WatermarkName)) (void)SettingsTree::ensureWatermarkChoice(settings);
-    access.setString(eAttr_WatermarkName, RWCString(name.c_str()));
+    model.watermarkChoice().setString(eAttr_WatermarkName, RWCString(name.c_str()));
 }
 
 void applyChange(GSheetModel& model, GAttributeComposite& settings, int32_t key, int16_t value)
