@@ -9,9 +9,9 @@
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/graphics/GState.h"
-#include "engine/pdl/GOcelune.h"
-#include "engine/pdl/GPcl5e.h"
-#include "engine/pdl/GPostScript.h"
+#include "engine/pdl/pclxl/GOcelune.h"
+#include "engine/pdl/pcl5e/GPcl5e.h"
+#include "engine/pdl/postscript/GPostScript.h"
 #include "platform/rw/RWPersistence.h"
 #include "tests/engine/pdl/PdlTestChannel.h"
 
