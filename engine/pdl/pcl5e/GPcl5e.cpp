@@ -114,28 +114,6 @@ int16_t pclDecipoints(int32_t value, int32_t resolution)
 
 int16_t pclHalf(int32_t value) { return static_cast<int16_t>(static_cast<int16_t>(value) / 2); }
 
-uint8_t pclOrientationIndex(const std::optional<int32_t>& degrees)
-{
-    if (!degrees) return 0;
-    switch (*degrees) {
-    case 90:
-        return 1;
-    case 180:
-        return 2;
-    case 270:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
-// The value the association list maps `probe` to; null without a list.
-MPersistentObject* pclMappedValue(const MPersistentObject* list, const MPersistentObject* probe)
-{
-    const auto* associations = dynamic_cast<const MAssociationList*>(list);
-    return associations != nullptr ? associations->valueFor(probe) : nullptr;
-}
-
 }  // namespace
 
 GPcl5e::GPcl5e() : m_patternCache(std::make_unique<GPcl5ePatternCache>())
@@ -150,18 +128,16 @@ GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* conf
       m_patternCache(std::make_unique<GPcl5ePatternCache>())
 {
     renewStream();
-    renewFontBookkeeping();
-    (void)deviceFontList();
+    prepareFonts();
     readCapabilities();
 }
 
 GPcl5e::GPcl5e(const GPcl5e& other) : MPersistentClass(other), m_patternCache(std::make_unique<GPcl5ePatternCache>())
 {
     copyState(other);
-    m_sink.setLatch(other.m_sink.outputEnabled(), other.m_sink.pendingError());
+    copyLatch(other);
     renewStream();
-    renewFontBookkeeping();
-    (void)deviceFontList();
+    prepareFonts();
     readCapabilities();
 }
 
@@ -171,14 +147,13 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other)
     const bool ownedChannel = ownsOutputChannel() == 1;
     GPdlGenerator::operator=(other);
     copyState(other);
-    m_sink.setLatch(other.m_sink.outputEnabled(), other.m_sink.pendingError());
+    copyLatch(other);
     renewStream();
     m_rasterPresentation = -1;
     m_cachedPolygon.reset();
     m_pageMedia = nullptr;
     m_patternCache = std::make_unique<GPcl5ePatternCache>();
-    renewFontBookkeeping();
-    (void)deviceFontList();
+    prepareFonts();
     readCapabilities();
     if (ownedChannel) dropOutputChannel();
     m_sink.setChannel(nullptr);
@@ -189,11 +164,11 @@ GPcl5e::~GPcl5e() { (void)PclFreeStream(m_stream); }
 
 bool GPcl5e::isEquivalent(const MPersistentObject* other) const
 {
-    if (other == this) return true;
-    if (other == nullptr || other->isA() != isA() || !GPdlGenerator::isEquivalent(other)) return false;
-    const auto* generator = static_cast<const GPcl5e*>(other);
-    return generator->m_patternId == m_patternId && generator->m_renderMode == m_renderMode &&
-        generator->m_colourMode == m_colourMode && generator->m_penX == m_penX && generator->m_penY == m_penY;
+    const auto* generator = equivalentGenerator<GPcl5e>(other);
+    return generator != nullptr &&
+        (generator == this ||
+            (generator->m_patternId == m_patternId && generator->m_renderMode == m_renderMode &&
+                generator->m_colourMode == m_colourMode && generator->m_penX == m_penX && generator->m_penY == m_penY));
 }
 
 uint16_t GPcl5e::sendTo(GVisitor* visitor) { return visitor != nullptr ? visitor->visitPcl5e(this) : 0; }
@@ -375,8 +350,6 @@ void GPcl5e::renewFontBookkeeping()
 
 void GPcl5e::flush() { PclFlushStream(m_stream); }
 
-uint16_t GPcl5e::takePendingError() { return static_cast<uint16_t>(m_sink.takePendingError()); }
-
 bool GPcl5e::capability(uint32_t bit) const
 {
     const MPersistentObject* capabilities = SettingEntry(configuration(), eAttr_Capabilities);
@@ -423,11 +396,6 @@ void GPcl5e::selectFontId(int32_t number)
 
 // ---- Job and page brackets ----
 
-void GPcl5e::releaseSinkChannel(const GOutputChannel* channel)
-{
-    if (m_sink.channel() == channel) m_sink.setChannel(nullptr);
-}
-
 uint16_t GPcl5e::visitDocumentStart(GDocumentStart* object)
 {
     const uint16_t status = beginDocument(object);
@@ -452,11 +420,9 @@ uint16_t GPcl5e::visitDocumentStart(GDocumentStart* object)
 
 void GPcl5e::readDocumentSettings(GState* document)
 {
-    const MPersistentObject* resolution = SettingEntry(document, eAttr_Resolution);
-    const std::optional<int32_t> x = SettingNumber(SettingEntry(resolution, eAttr_XResolution));
-    const std::optional<int32_t> y = SettingNumber(SettingEntry(resolution, eAttr_YResolution));
-    m_xResolution = x && y ? static_cast<uint16_t>(*x) : kPclDefaultResolution;
-    m_yResolution = x && y ? static_cast<uint16_t>(*y) : kPclDefaultResolution;
+    const auto resolution = documentResolution(document);
+    m_xResolution = resolution ? static_cast<uint16_t>(resolution->first) : kPclDefaultResolution;
+    m_yResolution = resolution ? static_cast<uint16_t>(resolution->second) : kPclDefaultResolution;
     if (const std::optional<int32_t> flag = SettingNumber(SettingEntry(document, eAttr_GrayscaleOutput)))
         m_grayscaleOutput = *flag == 1 ? 1 : 0;
     const std::optional<int32_t> bits = SettingNumber(SettingEntry(document, eAttr_BitsPerPixel));
@@ -492,7 +458,7 @@ uint16_t GPcl5e::visitPageStart(GPageStart* object)
     GState* page = stateComposite(eAttr_PageState);
 
     const std::optional<int32_t> degrees = SettingNumber(SettingEntry(page, eAttr_Orientation));
-    const uint8_t orientation = pclOrientationIndex(degrees);
+    const uint8_t orientation = orientationIndex(degrees);
     m_penWidthSent = -1;
     m_userLineType = 0;
     m_patternId = 1;
@@ -520,7 +486,7 @@ uint16_t GPcl5e::visitPageStart(GPageStart* object)
         std::unique_ptr<MPersistentObject> probe(source->copy());
         probe->setKey(0);
         const MPersistentObject* code =
-            pclMappedValue(SettingEntry(configuration(), eAttr_TraySourceCode), probe.get());
+            associatedValue(SettingEntry(configuration(), eAttr_TraySourceCode), probe.get());
         const std::optional<int32_t> mapped = SettingNumber(code);
         put("#1B&l%fA%A0H", mapped ? (*mapped & 0xFF) : kPclDefaultTrayCode);
     }
@@ -595,7 +561,7 @@ void GPcl5e::writePageMedia(GState* page, int32_t orientationDegrees, uint8_t or
     }
 
     const GValueAttribute probe(media->mediaCode(), 0);
-    const MPersistentObject* entry = pclMappedValue(sizes, &probe);
+    const MPersistentObject* entry = associatedValue(sizes, &probe);
     ++m_pageCount;
     if (media->mediaCode() != m_paperSizeSent) {
         m_paperSizeSent = media->mediaCode();
@@ -697,38 +663,18 @@ uint16_t GPcl5e::visitPageEnd(GPageEnd*)
     return takePendingError();
 }
 
-uint16_t GPcl5e::unloadFonts()
+void GPcl5e::endJob()
 {
     if (downloadedFonts() != nullptr) downloadedFonts()->releaseAll();
-    return 0;
+    flush();
 }
 
-uint16_t GPcl5e::visitDocumentEnd(GDocumentEnd*)
+// A borrowed channel is let go as well as an owned one.
+uint16_t GPcl5e::visitDocumentEnd(GDocumentEnd* object)
 {
-    leaveDocument();
-    (void)unloadFonts();
-    flush();
-    setDocumentOpen(0);
-    uint16_t status = takePendingError();
-    if (ownsOutputChannel() == 1 && outputChannel() != nullptr) {
-        const uint16_t closed = outputChannel()->close();
-        if (closed != 0) status = closed;
-        dropOutputChannel();
-    }
+    const uint16_t status = GPdlGenerator::visitDocumentEnd(object);
     m_sink.setChannel(nullptr);
     return status;
-}
-
-uint16_t GPcl5e::visitJobAbort(GJobAbort* object)
-{
-    leaveDocument();
-    if (isDocumentOpen()) {
-        (void)unloadFonts();
-        flush();
-        clearJobFlags();
-    }
-    (void)GPdlGenerator::visitJobAbort(object);
-    return takePendingError();
 }
 
 uint16_t GPcl5e::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
@@ -1115,31 +1061,6 @@ uint16_t GPcl5e::visitClipToSingleRectangle(GClipToSingleRectangle* object)
     return takePendingError();
 }
 
-uint16_t GPcl5e::visitValueAttribute(GValueAttribute* object)
-{
-    object->setChanged(0);
-    return takePendingError();
-}
-
-uint16_t GPcl5e::visitStringAttribute(GStringAttribute* object)
-{
-    object->setChanged(0);
-    return takePendingError();
-}
-
-uint16_t GPcl5e::visitRangeAttribute(GRangeAttribute* object)
-{
-    object->setChanged(0);
-    return takePendingError();
-}
-
-uint16_t GPcl5e::visitEnumAttribute(GEnumAttribute* object)
-{
-    object->setChanged(0);
-    object->markAllUnchanged();
-    return takePendingError();
-}
-
 uint16_t GPcl5e::visitTransformAttribute(GTransformAttribute* object)
 {
     if (!isInPage()) return takePendingError();
@@ -1196,9 +1117,8 @@ uint16_t GPcl5e::visitTransformAttribute(GTransformAttribute* object)
 template <class Sink>
 void GPcl5e::saveFields(Sink& sink) const
 {
-    sink << version() << m_patternId << static_cast<uint16_t>(m_sink.pendingError())
-         << static_cast<int32_t>(m_sink.outputEnabled() ? 1 : 0) << m_xResolution << m_yResolution << m_renderMode
-         << m_colourMode;
+    sink << version() << m_patternId;
+    saveOutputFields<uint16_t>(sink, m_xResolution, m_yResolution, m_renderMode, m_colourMode);
 }
 
 template <class Source>
@@ -1206,25 +1126,10 @@ void GPcl5e::restoreFields(Source& source)
 {
     if (!readVersion(source)) return;
     renewStream();
-    renewFontBookkeeping();
-    (void)deviceFontList();
+    prepareFonts();
     readCapabilities();
-    int16_t patternId = 0;
-    uint16_t pendingError = 0;
-    int32_t outputEnabled = 0;
-    uint16_t xResolution = 0;
-    uint16_t yResolution = 0;
-    int32_t renderMode = 0;
-    int32_t colourMode = 0;
     m_patternCache = std::make_unique<GPcl5ePatternCache>();
-    source >> patternId >> pendingError >> outputEnabled >> xResolution >> yResolution >> renderMode >> colourMode;
-    if (!source.good()) return;
-    m_patternId = patternId;
-    m_sink.setLatch(outputEnabled != 0, static_cast<int16_t>(pendingError));
-    m_xResolution = xResolution;
-    m_yResolution = yResolution;
-    m_renderMode = renderMode;
-    m_colourMode = colourMode;
+    (void)restoreOutputFields<uint16_t>(source, m_patternId, m_xResolution, m_yResolution, m_renderMode, m_colourMode);
 }
 
 template class MPersistentClass<GPcl5e, GPdlGenerator, ClassID::GPcl5e>;

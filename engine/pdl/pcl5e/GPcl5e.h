@@ -92,7 +92,6 @@ public:
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitPcl5e of `visitor`.
     [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
-    int32_t capabilities() const override { return 0; }
     // The generator base's reset (new empty font bookkeeping), a new buffer,
     // and every state field back to its default.
     void reset() override;
@@ -102,7 +101,6 @@ public:
     [[nodiscard]] uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* object) override;
     [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
     [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
-    [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
     [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;
 
     [[nodiscard]] uint16_t visitPen(GPen* object) override;
@@ -118,10 +116,6 @@ public:
     [[nodiscard]] uint16_t visitClipToPath(GClipToPath* object) override;
     [[nodiscard]] uint16_t visitClipToRectangle(GClipToRectangle* object) override;
     [[nodiscard]] uint16_t visitClipToSingleRectangle(GClipToSingleRectangle* object) override;
-    [[nodiscard]] uint16_t visitValueAttribute(GValueAttribute* object) override;
-    [[nodiscard]] uint16_t visitStringAttribute(GStringAttribute* object) override;
-    [[nodiscard]] uint16_t visitEnumAttribute(GEnumAttribute* object) override;
-    [[nodiscard]] uint16_t visitRangeAttribute(GRangeAttribute* object) override;
     // The page transform as the picture frame, print direction and scaling;
     // outside a page it stays marked changed for the next page.
     [[nodiscard]] uint16_t visitTransformAttribute(GTransformAttribute* object) override;
@@ -157,8 +151,6 @@ public:
     // Once per rectangle of a several-rectangle clip, else once.
     [[nodiscard]] uint16_t visitRasterGraphic(GRasterGraphic* object) override;
     [[nodiscard]] uint16_t visitRasterOperation(GRasterOperation* object) override;
-    [[nodiscard]] uint16_t visitHalftone(GHalftone* object) override;
-    [[nodiscard]] uint16_t visitColorMap(GColorMap* object) override;
     // The rows of `source` of the bitmap into `destination` (device dots):
     // raster graphics, or user-defined pattern `patternId` when `pattern`.
     // A device-sized command has placed its destination already.
@@ -287,8 +279,6 @@ public:
     void fillAndEdge();
     void selectPaintFor(int32_t kind, int32_t role);
     void selectPaintForImage(int32_t kind, int32_t role);
-    // The first channel error not yet reported, then 0.
-    [[nodiscard]] uint16_t takePendingError();
     // The downloads, merge-control and pixel-placement capability bits of
     // the configuration.
     void readCapabilities();
@@ -300,7 +290,6 @@ public:
     uint32_t arcPoints(const GRect& box, const GPoint& first, const GPoint& second, int32_t direction);
     const GPoint& arcPoint(uint32_t n) const { return m_arcPoints[n]; }
 
-    bool outputEnabled() const { return m_sink.outputEnabled(); }
     bool inVectorMode() const { return m_inVectorMode != 0; }
     uint16_t xResolution() const { return m_xResolution; }
     uint16_t yResolution() const { return m_yResolution; }
@@ -320,7 +309,10 @@ public:
     static uint32_t version() { return 1; }
 
 private:
-    void releaseSinkChannel(const GOutputChannel* channel) override;
+    PdlChannelLatch& channelLatch() override { return m_sink; }
+    const PdlChannelLatch& channelLatch() const override { return m_sink; }
+    // Fonts released, the buffer flushed.
+    void endJob() override;
     friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
@@ -358,7 +350,6 @@ private:
     // one).
     int32_t ditherWidth() const;
     bool capability(uint32_t bit) const;
-    uint16_t unloadFonts();
 
     // The page transform in device terms: the scale, the origin turned into
     // page terms by the rotation, and the rotation.

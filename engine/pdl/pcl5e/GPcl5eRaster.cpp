@@ -818,15 +818,3 @@ uint16_t GPcl5e::visitRasterOperation(GRasterOperation* object)
     object->setChanged(0);
     return takePendingError();
 }
-
-uint16_t GPcl5e::visitHalftone(GHalftone* object)
-{
-    object->setChanged(0);
-    return takePendingError();
-}
-
-uint16_t GPcl5e::visitColorMap(GColorMap* object)
-{
-    object->setChanged(0);
-    return takePendingError();
-}

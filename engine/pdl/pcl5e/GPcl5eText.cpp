@@ -19,7 +19,6 @@
 #include "engine/graphics/GClip.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/DeviceFontMatch.h"
-#include "engine/pdl/pclxl/GOcelune.h"
 #include "engine/pdl/pcl5e/GPcl5eDownloadedFontList.h"
 #include "engine/pdl/pcl5e/GPcl5eDownloadedFontRef.h"
 #include "engine/pdl/pcl5e/GPcl5eFontIDAllocator.h"
@@ -212,7 +211,7 @@ int32_t GPcl5e::downloadEncoding(int32_t characterSet)
 
 int16_t GPcl5e::symbolSetFor(int32_t characterSet)
 {
-    return static_cast<int16_t>(GOcelune::symbolSetFor(characterSet));
+    return static_cast<int16_t>(GPdlGenerator::symbolSetFor(characterSet));
 }
 
 int32_t GPcl5e::deviceFontSet(const GDeviceFontDescription& description, int32_t textSet, int32_t fontSet)

@@ -267,28 +267,6 @@ uint8_t clipRegionOf(const GClip& clip)
     return region == 0 || region == 1 ? static_cast<uint8_t>(region) : 0;
 }
 
-uint8_t orientationCode(const std::optional<int32_t>& degrees)
-{
-    if (!degrees) return 0;
-    switch (*degrees) {
-    case 90:
-        return 1;
-    case 180:
-        return 2;
-    case 270:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
-// The value the association list maps `probe` to; null without a list.
-MPersistentObject* mappedValue(const MPersistentObject* list, const MPersistentObject* probe)
-{
-    const auto* associations = dynamic_cast<const MAssociationList*>(list);
-    return associations != nullptr ? associations->valueFor(probe) : nullptr;
-}
-
 }  // namespace
 
 GOcelune::GOcelune() { renewStream(); }
@@ -298,8 +276,7 @@ GOcelune::GOcelune(const RWCString& name, GState* defaultState, GConfiguration* 
     : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode)
 {
     renewStream();
-    renewFontBookkeeping();
-    (void)deviceFontList();
+    prepareFonts();
 }
 
 GOcelune::GOcelune(const GOcelune& other)
@@ -314,10 +291,9 @@ GOcelune::GOcelune(const GOcelune& other)
       m_ditherMatrix(other.m_ditherMatrix),
       m_currentPoint(other.m_currentPoint)
 {
-    m_sink.setLatch(other.m_sink.outputEnabled(), other.m_sink.pendingError());
+    copyLatch(other);
     renewStream();
-    renewFontBookkeeping();
-    (void)deviceFontList();
+    prepareFonts();
 }
 
 GOcelune& GOcelune::operator=(const GOcelune& other)
@@ -326,7 +302,7 @@ GOcelune& GOcelune::operator=(const GOcelune& other)
     GPdlGenerator::operator=(other);
     renewStream();
     m_reserved = other.m_reserved;
-    m_sink.setLatch(other.m_sink.outputEnabled(), other.m_sink.pendingError());
+    copyLatch(other);
     m_sink.setChannel(nullptr);
     m_xResolution = other.m_xResolution;
     m_yResolution = other.m_yResolution;
@@ -337,8 +313,7 @@ GOcelune& GOcelune::operator=(const GOcelune& other)
     m_ditherMatrix = other.m_ditherMatrix;
     m_currentPoint = other.m_currentPoint;
     m_currentMedia = nullptr;
-    renewFontBookkeeping();
-    (void)deviceFontList();
+    prepareFonts();
     return *this;
 }
 
@@ -346,11 +321,11 @@ GOcelune::~GOcelune() { (void)XLFreeStream(m_stream); }
 
 bool GOcelune::isEquivalent(const MPersistentObject* other) const
 {
-    if (other == this) return true;
-    if (other == nullptr || other->isA() != isA() || !GPdlGenerator::isEquivalent(other)) return false;
-    const auto* generator = static_cast<const GOcelune*>(other);
-    return generator->m_reserved == m_reserved && generator->m_colorOutput == m_colorOutput &&
-        generator->m_currentPoint == m_currentPoint;
+    const auto* generator = equivalentGenerator<GOcelune>(other);
+    return generator != nullptr &&
+        (generator == this ||
+            (generator->m_reserved == m_reserved && generator->m_colorOutput == m_colorOutput &&
+                generator->m_currentPoint == m_currentPoint));
 }
 
 uint16_t GOcelune::sendTo(GVisitor* visitor) { return visitor != nullptr ? visitor->visitOcelune(this) : 0; }
@@ -587,11 +562,6 @@ void GOcelune::writeBrushTxModes(bool opaque)
 
 // ---- Job and page brackets ----
 
-void GOcelune::releaseSinkChannel(const GOutputChannel* channel)
-{
-    if (m_sink.channel() == channel) m_sink.setChannel(nullptr);
-}
-
 uint16_t GOcelune::visitDocumentStart(GDocumentStart* object)
 {
     const uint16_t status = beginDocument(object);
@@ -616,11 +586,9 @@ void GOcelune::readDocumentSettings(GState* document)
 {
     if (const std::optional<int32_t> mode = SettingNumber(SettingEntry(document, eAttr_GrayscaleOutput)))
         m_colorOutput = *mode == 0 ? 1 : 0;
-    const MPersistentObject* resolution = SettingEntry(document, eAttr_Resolution);
-    const std::optional<int32_t> x = SettingNumber(SettingEntry(resolution, eAttr_XResolution));
-    const std::optional<int32_t> y = SettingNumber(SettingEntry(resolution, eAttr_YResolution));
-    m_xResolution = x && y ? static_cast<int16_t>(*x) : kDefaultResolution;
-    m_yResolution = x && y ? static_cast<int16_t>(*y) : kDefaultResolution;
+    const auto resolution = documentResolution(document);
+    m_xResolution = resolution ? static_cast<int16_t>(resolution->first) : kDefaultResolution;
+    m_yResolution = resolution ? static_cast<int16_t>(resolution->second) : kDefaultResolution;
     if (const std::optional<int32_t> mode = SettingNumber(SettingEntry(document, eAttr_ColorMode)))
         m_colorModeOne = *mode == 1 ? 1 : 0;
     const std::optional<int32_t> bits = SettingNumber(SettingEntry(document, eAttr_BitsPerPixel));
@@ -647,7 +615,7 @@ uint16_t GOcelune::visitPageStart(GPageStart* object)
 
     resetTextState();
 
-    const uint8_t orientation = orientationCode(SettingNumber(SettingEntry(page, eAttr_Orientation)));
+    const uint8_t orientation = orientationIndex(SettingNumber(SettingEntry(page, eAttr_Orientation)));
     XLWriteUByte(m_stream, orientation);
     XLWriteAttribute(m_stream, kAttrOrientation);
     const MPersistentObject* source = SettingEntry(page, eAttr_PaperSource);
@@ -656,7 +624,8 @@ uint16_t GOcelune::visitPageStart(GPageStart* object)
         m_lastPaperSource = static_cast<int16_t>(*paperSource);
         std::unique_ptr<MPersistentObject> probe(source->copy());
         probe->setKey(0);
-        const MPersistentObject* code = mappedValue(SettingEntry(configuration(), eAttr_TraySourceCode), probe.get());
+        const MPersistentObject* code =
+            associatedValue(SettingEntry(configuration(), eAttr_TraySourceCode), probe.get());
         XLWriteUByte(m_stream, static_cast<uint8_t>(SettingNumber(code).value_or(0)));
         XLWriteAttribute(m_stream, kAttrMediaSource);
     }
@@ -692,7 +661,7 @@ void GOcelune::writePageMedia(GState* page, uint8_t orientation)
         m_lastMediaType = type;
     }
     const GValueAttribute probe(media->mediaCode(), 0);
-    if (const RWCString* name = SettingText(mappedValue(sizeNames, &probe))) {
+    if (const RWCString* name = SettingText(associatedValue(sizeNames, &probe))) {
         XLWriteUByteArray(
             m_stream, reinterpret_cast<const uint8_t*>(name->data()), static_cast<uint16_t>(name->length()));
         XLWriteAttribute(m_stream, kAttrMediaSize);
@@ -726,39 +695,13 @@ void GOcelune::renewFontBookkeeping()
     m_deviceFontCopies.clear();
 }
 
-void GOcelune::endSession()
+void GOcelune::endJob()
 {
     if (downloadedFonts() != nullptr) downloadedFonts()->releaseAll();
     XLCloseDataSource(m_stream);
     XLEndSession(m_stream);
     resetTextState();
     flush();
-}
-
-uint16_t GOcelune::visitDocumentEnd(GDocumentEnd*)
-{
-    leaveDocument();
-    endSession();
-    setDocumentOpen(0);
-    uint16_t status = takePendingError();
-    if (ownsOutputChannel() == 1 && outputChannel() != nullptr) {
-        const uint16_t closed = outputChannel()->close();
-        if (closed != 0) status = closed;
-        dropOutputChannel();
-        m_sink.setChannel(nullptr);
-    }
-    return status;
-}
-
-uint16_t GOcelune::visitJobAbort(GJobAbort* object)
-{
-    leaveDocument();
-    if (isDocumentOpen()) {
-        endSession();
-        clearJobFlags();
-    }
-    (void)GPdlGenerator::visitJobAbort(object);
-    return takePendingError();
 }
 
 uint16_t GOcelune::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
@@ -973,25 +916,7 @@ uint16_t GOcelune::visitRasterOperation(GRasterOperation* object)
     return takePendingError();
 }
 
-uint16_t GOcelune::visitValueAttribute(GValueAttribute* object)
-{
-    object->setChanged(0);
-    return takePendingError();
-}
-
-uint16_t GOcelune::visitStringAttribute(GStringAttribute* object)
-{
-    object->setChanged(0);
-    return takePendingError();
-}
-
 uint16_t GOcelune::visitEnumAttribute(GEnumAttribute* object)
-{
-    object->setChanged(0);
-    return takePendingError();
-}
-
-uint16_t GOcelune::visitRangeAttribute(GRangeAttribute* object)
 {
     object->setChanged(0);
     return takePendingError();
@@ -1064,8 +989,6 @@ uint16_t GOcelune::mixToRop3(uint16_t mix) const { return kOceluneMixTable[(mix 
 
 bool GOcelune::hasBang(const RWCString& text) const { return std::strchr(text.data(), '!') != nullptr; }
 
-uint16_t GOcelune::takePendingError() { return static_cast<uint16_t>(m_sink.takePendingError()); }
-
 // Creation fails only when memory runs out, which is reported as for any
 // other allocation.
 void GOcelune::renewStream()
@@ -1080,8 +1003,8 @@ void GOcelune::flush() { XLFlushStream(m_stream); }
 template <class Sink>
 void GOcelune::saveFields(Sink& sink) const
 {
-    sink << version() << m_reserved << m_sink.pendingError() << static_cast<int32_t>(m_sink.outputEnabled() ? 1 : 0)
-         << m_xResolution << m_yResolution << m_colorOutput;
+    sink << version() << m_reserved;
+    saveOutputFields<int16_t>(sink, m_xResolution, m_yResolution, m_colorOutput);
 }
 
 template <class Source>
@@ -1089,21 +1012,8 @@ void GOcelune::restoreFields(Source& source)
 {
     if (!readVersion(source)) return;
     renewStream();
-    renewFontBookkeeping();
-    (void)deviceFontList();
-    int16_t reserved = 0;
-    int16_t pendingError = 0;
-    int32_t outputEnabled = 0;
-    int16_t xResolution = 0;
-    int16_t yResolution = 0;
-    int32_t colorOutput = 0;
-    source >> reserved >> pendingError >> outputEnabled >> xResolution >> yResolution >> colorOutput;
-    if (!source.good()) return;
-    m_reserved = reserved;
-    m_sink.setLatch(outputEnabled != 0, pendingError);
-    m_xResolution = xResolution;
-    m_yResolution = yResolution;
-    m_colorOutput = colorOutput;
+    prepareFonts();
+    (void)restoreOutputFields<int16_t>(source, m_reserved, m_xResolution, m_yResolution, m_colorOutput);
 }
 
 template class MPersistentClass<GOcelune, GPdlGenerator, ClassID::GOcelune>;

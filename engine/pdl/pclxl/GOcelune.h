@@ -65,8 +65,6 @@ public:
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitOcelune of `visitor`.
     [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
-    int32_t capabilities() const override { return 0; }
-    // The stream's sink forgets the channel too.
 
     [[nodiscard]] uint16_t visitArcGraphic(GArcGraphic* object) override;
     [[nodiscard]] uint16_t visitChordGraphic(GChordGraphic* object) override;
@@ -82,11 +80,9 @@ public:
     [[nodiscard]] uint16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* object) override;
 
     [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
-    [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
     [[nodiscard]] uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* object) override;
     [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
     [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
-    [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
     [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;
 
     [[nodiscard]] uint16_t visitBrush(GBrush* object) override;
@@ -105,10 +101,7 @@ public:
     [[nodiscard]] uint16_t visitNoPen(GNoPen* object) override;
     [[nodiscard]] uint16_t visitPen(GPen* object) override;
     [[nodiscard]] uint16_t visitRasterOperation(GRasterOperation* object) override;
-    [[nodiscard]] uint16_t visitValueAttribute(GValueAttribute* object) override;
-    [[nodiscard]] uint16_t visitStringAttribute(GStringAttribute* object) override;
     [[nodiscard]] uint16_t visitEnumAttribute(GEnumAttribute* object) override;
-    [[nodiscard]] uint16_t visitRangeAttribute(GRangeAttribute* object) override;
     [[nodiscard]] uint16_t visitTransformAttribute(GTransformAttribute* object) override;
 
     [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override;
@@ -121,8 +114,6 @@ public:
     // True when the text holds a "!".
     bool hasBang(const RWCString& text) const override;
 
-    // The first channel error not yet reported, then 0.
-    [[nodiscard]] uint16_t takePendingError();
     // Writes PaintPath, with the transfer modes made opaque around it when
     // a transparent raster operation meets a colour or pattern paint.
     void paintPath();
@@ -131,7 +122,6 @@ public:
     // transparent raster operation meets a colour or pattern brush.
     void writeBrushTxModes(bool opaque);
 
-    bool outputEnabled() const { return m_sink.outputEnabled(); }
     int16_t xResolution() const { return m_xResolution; }
     int16_t yResolution() const { return m_yResolution; }
     int32_t colorOutput() const { return m_colorOutput; }
@@ -198,8 +188,6 @@ public:
     // composite glyph whose component records leave its outline. Text in a
     // TrueType font whose header could not be sent answers it too.
     static constexpr uint16_t kDamagedFontStatus = 602;
-    // The PCL symbol set of an encoding kind; 0 for a kind without one.
-    static uint16_t symbolSetFor(int32_t encodingKind);
     // Font header bytes as ReadFontHeader blocks: pieces of 65,535 bytes
     // while more remain, then the rest, padded with zeros to a multiple of 4
     // when `pad` is set (in a block of its own when the padded rest would
@@ -229,9 +217,6 @@ public:
         const GTextString& printerCodes, const GTextString& ownCodes);
 
     // --- Raster images, patterns and scan lines ---
-    // The status of an image whose rows come out of the pipeline at a depth
-    // that has no PCL XL ColorDepth (other than 1, 4, 8 and 24 bits).
-    static constexpr uint16_t kImageDepthStatus = 606;
 
     // The block at the page scale, clipped to the printable area of the
     // current medium and to the graphic state's clip box, as an image; a
@@ -259,7 +244,8 @@ public:
     virtual bool downloadPattern(GRasterPaint* paint, int16_t patternId);
 
 private:
-    void releaseSinkChannel(const GOutputChannel* channel) override;
+    PdlChannelLatch& channelLatch() override { return m_sink; }
+    const PdlChannelLatch& channelLatch() const override { return m_sink; }
     // --- Font download ---
     // Evicts the least recently used soft fonts while the font budget has
     // fewer than `bytes` left and one can go.
@@ -294,7 +280,7 @@ private:
     uint16_t setColorSource(GColorPaint* paint, bool pen);
     uint16_t setPatternSource(GRasterPaint* paint, bool pen);
     // The session's end: fonts released, CloseDataSource, EndSession, flush.
-    void endSession();
+    void endJob() override;
     // A new downloaded-font list and remap table.
     void renewFontBookkeeping() override;
 
@@ -310,11 +296,6 @@ private:
     // SetColorSpace (with the palette of indexed rows) for the pipeline's
     // rows; answers the ColorMapping.
     uint8_t writeImageColorSpace(GBitmapRowPipeline& pipeline, bool colour, uint8_t bitsPerPixel);
-    // The pipeline's rows in blocks, each announced by ReadImage or
-    // ReadRastPattern; rows missing from a damaged bitmap go out as zeros,
-    // so every declared row is sent.
-    void writeImageRows(GBitmapRowPipeline& pipeline, bool pattern, uint8_t compressMode, uint16_t width,
-        uint16_t height, uint8_t bitsPerPixel);
     void writeImageBlock(
         const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows, uint8_t compressMode);
 

@@ -26,19 +26,6 @@ void XLChannelSink::write(XLStream* stream, int32_t /*userValue*/, const uint8_t
     pollChannel();
 }
 
-int16_t XLChannelSink::takePendingError()
-{
-    const int16_t error = m_pendingError;
-    m_pendingError = 0;
-    return error;
-}
-
-void XLChannelSink::setLatch(bool outputEnabled, int16_t pendingError)
-{
-    m_outputEnabled = outputEnabled;
-    m_pendingError = pendingError;
-}
-
 // Asking the channel whether it was closed lets it notice a cancelled job;
 // past the first 100,000 bytes it is asked only every 100,000 bytes.
 void XLChannelSink::pollChannel()

@@ -64,28 +64,6 @@ constexpr int32_t kColorSmartLaterPages = 9;
 // The engine's 1/72 in single precision.
 constexpr float kOneOver72 = 0.013888889f;
 
-uint8_t postScriptOrientation(const std::optional<int32_t>& degrees)
-{
-    if (!degrees) return 0;
-    switch (*degrees) {
-    case 90:
-        return 1;
-    case 180:
-        return 2;
-    case 270:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
-// The value the association list maps `probe` to; null without a list.
-MPersistentObject* associatedValue(const MPersistentObject* list, const MPersistentObject* probe)
-{
-    const auto* associations = dynamic_cast<const MAssociationList*>(list);
-    return associations != nullptr ? associations->valueFor(probe) : nullptr;
-}
-
 int16_t pointsOf(int16_t dots, uint16_t resolution)
 {
     if (resolution == 0) return 0;
@@ -101,8 +79,7 @@ GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfigura
     : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode)
 {
     renewWriter();
-    renewFontBookkeeping();
-    (void)deviceFontList();
+    prepareFonts();
 }
 
 GPostScript::GPostScript(const GPostScript& other)
@@ -117,11 +94,10 @@ GPostScript::GPostScript(const GPostScript& other)
       m_currentPoint(other.m_currentPoint),
       m_deviceFontMatching(other.m_deviceFontMatching)
 {
-    m_sink.setLatch(other.m_sink.outputEnabled(), other.m_sink.pendingError());
+    copyLatch(other);
     m_sink.setHalftone(other.m_sink.halftone());
     renewWriter();
-    renewFontBookkeeping();
-    (void)deviceFontList();
+    prepareFonts();
 }
 
 GPostScript& GPostScript::operator=(const GPostScript& other)
@@ -131,7 +107,7 @@ GPostScript& GPostScript::operator=(const GPostScript& other)
     renewWriter();
     renewFontBookkeeping();
     m_storedOption = other.m_storedOption;
-    m_sink.setLatch(other.m_sink.outputEnabled(), other.m_sink.pendingError());
+    copyLatch(other);
     m_sink.setHalftone(other.m_sink.halftone());
     m_xResolution = other.m_xResolution;
     m_yResolution = other.m_yResolution;
@@ -155,11 +131,11 @@ GPostScript::~GPostScript() = default;
 
 bool GPostScript::isEquivalent(const MPersistentObject* other) const
 {
-    if (other == this) return true;
-    if (other == nullptr || other->isA() != isA() || !GPdlGenerator::isEquivalent(other)) return false;
-    const auto* generator = static_cast<const GPostScript*>(other);
-    return generator->m_storedOption == m_storedOption && generator->m_colorOutput == m_colorOutput &&
-        generator->m_currentPoint == m_currentPoint;
+    const auto* generator = equivalentGenerator<GPostScript>(other);
+    return generator != nullptr &&
+        (generator == this ||
+            (generator->m_storedOption == m_storedOption && generator->m_colorOutput == m_colorOutput &&
+                generator->m_currentPoint == m_currentPoint));
 }
 
 uint16_t GPostScript::sendTo(GVisitor* visitor) { return visitor != nullptr ? visitor->visitPostScript(this) : 0; }
@@ -199,8 +175,6 @@ void GPostScript::clearFontJobState()
     m_trueTypeData.clear();
 }
 
-uint16_t GPostScript::takePendingError() { return m_sink.takePendingError(); }
-
 bool GPostScript::headerName(int32_t, RWCString& name) const
 {
     std::string text;
@@ -212,11 +186,6 @@ bool GPostScript::headerName(int32_t, RWCString& name) const
 void GPostScript::removeFont(const RWCString&) { }
 
 // ---- Job start ----
-
-void GPostScript::releaseSinkChannel(const GOutputChannel* channel)
-{
-    if (m_sink.channel() == channel) m_sink.setChannel(nullptr);
-}
 
 uint16_t GPostScript::visitDocumentStart(GDocumentStart* object)
 {
@@ -297,11 +266,9 @@ void GPostScript::readDocumentSettings(GState* document)
         }
     }
 
-    const MPersistentObject* resolution = SettingEntry(document, eAttr_Resolution);
-    const std::optional<int32_t> x = SettingNumber(SettingEntry(resolution, eAttr_XResolution));
-    const std::optional<int32_t> y = SettingNumber(SettingEntry(resolution, eAttr_YResolution));
-    m_xResolution = x && y ? static_cast<int16_t>(*x) : kPostScriptDefaultResolution;
-    m_yResolution = x && y ? static_cast<int16_t>(*y) : kPostScriptDefaultResolution;
+    const auto resolution = documentResolution(document);
+    m_xResolution = resolution ? static_cast<int16_t>(resolution->first) : kPostScriptDefaultResolution;
+    m_yResolution = resolution ? static_cast<int16_t>(resolution->second) : kPostScriptDefaultResolution;
     writer.setHWResolution(m_xResolution, m_yResolution);
 
     if (number(eAttr_BitsPerPixel).value_or(0) == 2) {
@@ -389,7 +356,7 @@ void GPostScript::readPageSettings(GState* page)
             writer.setNumCopies(static_cast<int16_t>(copies));
             writer.setCollate(0);
         }
-        writer.setOrientation(postScriptOrientation(SettingNumber(SettingEntry(page, eAttr_Orientation))));
+        writer.setOrientation(orientationIndex(SettingNumber(SettingEntry(page, eAttr_Orientation))));
         const MPersistentObject* source = SettingEntry(page, eAttr_PaperSource);
         if (const std::optional<int32_t> tray = SettingNumber(source); tray && *tray != m_currentTray) {
             m_currentTray = static_cast<int16_t>(*tray);
@@ -467,9 +434,8 @@ uint16_t GPostScript::visitPageEnd(GPageEnd*)
 
 // ---- Job end and abort ----
 
-uint16_t GPostScript::visitDocumentEnd(GDocumentEnd*)
+void GPostScript::endJob()
 {
-    leaveDocument();
     releaseFonts();
     if (m_passThroughMode == 0) {
         const std::optional<int32_t> ctrlD =
@@ -478,29 +444,20 @@ uint16_t GPostScript::visitDocumentEnd(GDocumentEnd*)
     }
     clearFontJobState();
     (void)m_writer->flush();
-    setDocumentOpen(0);
-    uint16_t status = takePendingError();
-    if (ownsOutputChannel() == 1 && outputChannel() != nullptr) {
-        const uint16_t closed = outputChannel()->close();
-        if (closed != 0) status = closed;
-        dropOutputChannel();
-        m_sink.setChannel(nullptr);
-    }
-    m_coordinateMode = eCoordinate_None;
-    return status;
 }
 
-uint16_t GPostScript::visitJobAbort(GJobAbort* object)
+void GPostScript::abandonJob()
 {
-    leaveDocument();
-    if (isDocumentOpen()) {
-        releaseFonts();
-        clearFontJobState();
-        (void)m_writer->flush();
-        clearJobFlags();
-    }
-    (void)GPdlGenerator::visitJobAbort(object);
-    return takePendingError();
+    releaseFonts();
+    clearFontJobState();
+    (void)m_writer->flush();
+}
+
+uint16_t GPostScript::visitDocumentEnd(GDocumentEnd* object)
+{
+    const uint16_t status = GPdlGenerator::visitDocumentEnd(object);
+    m_coordinateMode = eCoordinate_None;
+    return status;
 }
 
 // ---- Application PostScript ----
@@ -602,29 +559,16 @@ void GPostScript::setCoordinateMode(int32_t mode)
 template <class Sink>
 void GPostScript::saveFields(Sink& sink) const
 {
-    sink << version() << m_storedOption << m_sink.pendingError() << static_cast<int32_t>(m_sink.outputEnabled() ? 1 : 0)
-         << m_xResolution << m_yResolution << m_colorOutput;
+    sink << version() << m_storedOption;
+    saveOutputFields<int16_t>(sink, m_xResolution, m_yResolution, m_colorOutput);
 }
 
 template <class Source>
 void GPostScript::restoreFields(Source& source)
 {
     if (!readVersion(source)) return;
-    renewFontBookkeeping();
-    (void)deviceFontList();
-    int16_t storedOption = 0;
-    int16_t pendingError = 0;
-    int32_t outputEnabled = 0;
-    int16_t xResolution = 0;
-    int16_t yResolution = 0;
-    int32_t colorOutput = 0;
-    source >> storedOption >> pendingError >> outputEnabled >> xResolution >> yResolution >> colorOutput;
-    if (!source.good()) return;
-    m_storedOption = storedOption;
-    m_sink.setLatch(outputEnabled != 0, pendingError);
-    m_xResolution = xResolution;
-    m_yResolution = yResolution;
-    m_colorOutput = colorOutput;
+    prepareFonts();
+    (void)restoreOutputFields<int16_t>(source, m_storedOption, m_xResolution, m_yResolution, m_colorOutput);
 }
 
 template class MPersistentClass<GPostScript, GPdlGenerator, ClassID::GPostScript>;

@@ -67,7 +67,6 @@ public:
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitPostScript of `visitor`.
     [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
-    int32_t capabilities() const override { return 0; }
     // The generator base's reset (new empty font bookkeeping), then a writer
     // ready for a new job and no coordinate or pass-through state.
     void reset() override;
@@ -77,7 +76,6 @@ public:
     [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
     [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
     [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
-    [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
     // Application PostScript for this generator: unquoted straight to the
     // channel in pass-through mode, otherwise through the writer.
     [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;
@@ -93,8 +91,6 @@ public:
     uint8_t queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, const char*& mapping,
         int32_t extra1, int32_t extra2, const GDeviceFontDescription*& match) override;
 
-    // The first output error not yet reported, then 0.
-    [[nodiscard]] uint16_t takePendingError();
     // Mode 1 for the generator's own drawing, 2 for application PostScript.
     virtual void setCoordinateMode(int32_t mode);
     // The name of the main procset; `index` is not used.
@@ -133,9 +129,6 @@ public:
     [[nodiscard]] uint16_t visitNoPen(GNoPen* object) override;
     [[nodiscard]] uint16_t visitPen(GPen* object) override;
     [[nodiscard]] uint16_t visitValueAttribute(GValueAttribute* object) override;
-    [[nodiscard]] uint16_t visitStringAttribute(GStringAttribute* object) override;
-    [[nodiscard]] uint16_t visitEnumAttribute(GEnumAttribute* object) override;
-    [[nodiscard]] uint16_t visitRangeAttribute(GRangeAttribute* object) override;
     // Only inside a page; outside one it stays marked changed.
     [[nodiscard]] uint16_t visitTransformAttribute(GTransformAttribute* object) override;
 
@@ -147,9 +140,6 @@ public:
     void removeFont(const RWCString& printerName) override;
 
     // ---- Raster images and patterns ----
-    // The status of an image whose rows come out of the pipeline at a depth
-    // PostScript is not sent (other than 1, 4, 8 and 24 bits).
-    static constexpr uint16_t kImageDepthStatus = 606;
 
     // The block clipped to the printable area of the page's medium (at the
     // page scale) and to the graphic state's clip box.
@@ -187,7 +177,6 @@ public:
 
     // ---- State ----
     PSLIB& writer() const { return *m_writer; }
-    bool outputEnabled() const { return m_sink.outputEnabled(); }
     int16_t xResolution() const { return m_xResolution; }
     int16_t yResolution() const { return m_yResolution; }
     int32_t colorOutput() const { return m_colorOutput; }
@@ -205,7 +194,12 @@ public:
     static uint32_t version() { return 1; }
 
 private:
-    void releaseSinkChannel(const GOutputChannel* channel) override;
+    PdlChannelLatch& channelLatch() override { return m_sink; }
+    const PdlChannelLatch& channelLatch() const override { return m_sink; }
+    // Fonts released, the trailer (unless in pass-through mode), flushed.
+    void endJob() override;
+    // Fonts released, flushed.
+    void abandonJob() override;
     friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
@@ -267,8 +261,6 @@ private:
         int32_t transparent, bool& written);
     // The image's colour space; answers the colour mapping (1 indexed).
     int32_t writeImageColorSpace(GBitmapRowPipeline& pipeline, bool colour, uint8_t bitsPerPixel);
-    void writeImageRows(GBitmapRowPipeline& pipeline, bool pattern, int32_t compression, uint16_t width,
-        uint16_t height, uint8_t bitsPerPixel);
     void writeImageBlock(
         const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows, int32_t compression);
 

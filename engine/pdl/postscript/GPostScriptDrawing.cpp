@@ -469,25 +469,6 @@ uint16_t GPostScript::visitValueAttribute(GValueAttribute* object)
     return takePendingError();
 }
 
-uint16_t GPostScript::visitStringAttribute(GStringAttribute* object)
-{
-    object->setChanged(0);
-    return takePendingError();
-}
-
-uint16_t GPostScript::visitEnumAttribute(GEnumAttribute* object)
-{
-    object->setChanged(0);
-    object->markAllUnchanged();
-    return takePendingError();
-}
-
-uint16_t GPostScript::visitRangeAttribute(GRangeAttribute* object)
-{
-    object->setChanged(0);
-    return takePendingError();
-}
-
 // Outside a page the transform stays marked changed for the next page.
 uint16_t GPostScript::visitTransformAttribute(GTransformAttribute* object)
 {

@@ -61,51 +61,9 @@ bool isDoubleByteSet(int32_t set) { return set >= 17 && set <= 23; }
 // every other set is its own class.
 int32_t characterSetClass(int32_t set) { return set == kCharSetGlyphIndex || (set >= 16 && set <= 23) ? 2 : set; }
 
-int32_t symbolSetOf(int32_t set)
-{
-    switch (set) {
-    case 1:
-        return 1;
-    case 2:
-        return 2;
-    case 3:
-        return 621;
-    case 4:
-        return 629;
-    case 5:
-        return 293;
-    case 6:
-        return 180;
-    case 7:
-        return 295;
-    case 8:
-        return 296;
-    case 9:
-        return 310;
-    case 12:
-        return 620;
-    case 14:
-        return 306;
-    case 15:
-        return 628;
-    case 16:
-        return 590;
-    case 17:
-        return 619;
-    case 18:
-        return 579;
-    case 19:
-        return 643;
-    case 20:
-        return 616;
-    case 22:
-        return 584;
-    case 23:
-        return 596;
-    default:
-        return 0;
-    }
-}
+// The PCL symbol set of a character set; the sets past 20 other than 22
+// and 23 have none here.
+int32_t symbolSetOf(int32_t set) { return set == 21 || set > 23 ? 0 : GPdlGenerator::symbolSetFor(set); }
 
 bool isSingleByteCodePageSet(int32_t set) { return (set >= 4 && set <= 9) || set == 12 || set == 14 || set == 15; }
 

@@ -18,23 +18,3 @@ void PSChannelSink::write(const uint8_t* data, uint32_t length)
         m_lastPollCount = count;
     }
 }
-
-uint16_t PSChannelSink::takePendingError()
-{
-    const auto error = static_cast<uint16_t>(m_pendingError);
-    m_pendingError = 0;
-    return error;
-}
-
-void PSChannelSink::setLatch(bool outputEnabled, int16_t pendingError)
-{
-    m_outputEnabled = outputEnabled;
-    m_pendingError = pendingError;
-}
-
-void PSChannelSink::fail(uint16_t status)
-{
-    if (!m_outputEnabled) return;
-    m_outputEnabled = false;
-    m_pendingError = static_cast<int16_t>(status);
-}

@@ -12,7 +12,7 @@
 #include "engine/foundation/GConfiguration.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/pcl5e/GPcl5e.h"
-#include "tests/engine/pdl/PdlTestChannel.h"
+#include "tests/engine/pdl/PdlJobPrinter.h"
 
 #include <functional>
 #include <initializer_list>
@@ -42,55 +42,11 @@ inline GState* valuesState(std::initializer_list<std::pair<int32_t, int16_t>> en
 
 // A printer whose generator sub-chain is a PCL 5e generator made with
 // `configuration`, printing into a memory channel the document brings.
-class Pcl5ePrinter {
+class Pcl5ePrinter : public PdlJobPrinter<GPcl5e> {
 public:
     explicit Pcl5ePrinter(GConfiguration* configuration = nullptr, int failFromWrite = 0, uint16_t failStatus = 0)
-        : channel(failFromWrite, failStatus), m_printer(new GPrinter)
-    {
-        GPcl5e prototype("PCL", nullptr, configuration, 0, 64, 6, 2);
-        (void)m_printer->visitPcl5e(&prototype);
-        generator = dynamic_cast<GPcl5e*>(m_printer->generatorChain());
-    }
-
-    // The error code of the result, or -1 when it is not an error command.
-    int send(GCommand* command)
-    {
-        MHandle<GCommand> held(command);
-        MHandle<GCommand> result(m_printer->process(held.get()));
-        const auto* error = dynamic_cast<const GErrorCommand*>(result.get());
-        return error != nullptr ? error->errorCode() : -1;
-    }
-    int startDocument(GState* settings = nullptr)
-    {
-        auto* start = new GDocumentStart(u"Job", u"", nullptr, settings != nullptr ? settings : new GState, 0);
-        start->setOutputChannel(&channel);
-        return send(start);
-    }
-    int startPage(GState* settings = nullptr)
-    {
-        auto* start = new GPageStart(0);
-        if (settings != nullptr) start->setState(settings);
-        return send(start);
-    }
-    int endPage(GState* settings = nullptr)
-    {
-        auto* end = new GPageEnd(0);
-        if (settings != nullptr) end->setState(settings);
-        return send(end);
-    }
-    int endDocument()
-    {
-        auto* end = new GDocumentEnd(0);
-        end->setState(nullptr);
-        return send(end);
-    }
-    std::string text() const { return std::string(channel.data.begin(), channel.data.end()); }
-
-    PdlTestChannel channel;
-    GPcl5e* generator = nullptr;  // the printer's
-
-private:
-    MHandle<GPrinter> m_printer;
+        : PdlJobPrinter("PCL", configuration, failFromWrite, failStatus)
+    { }
 };
 
 // What `draw` adds to the page of a one-page job without a medium: the bytes

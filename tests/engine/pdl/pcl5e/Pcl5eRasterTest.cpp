@@ -20,6 +20,7 @@
 #include "tests/engine/pdl/pcl5e/Pcl5eJobSupport.h"
 #include "tools/pcldump/PclDecoder.h"
 #include "tests/support/TextCounts.h"
+#include "tests/engine/pdl/PdlTestBitmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -35,32 +36,6 @@
 namespace pcl5e_raster_test {
 
 using namespace kv::test;
-
-GPaletteTable* coloursOf(const std::vector<std::array<uint8_t, 3>>& colours)
-{
-    std::vector<std::unique_ptr<GRGBColor>> held;
-    GColorVector vector;
-    for (const auto& c : colours) {
-        held.push_back(std::make_unique<GRGBColor>(c[0], c[1], c[2], 255));
-        vector.append(held.back().get());
-    }
-    return new GPaletteTable(vector);
-}
-
-GBitmap pixelsOf(
-    uint8_t bits, int16_t width, int16_t height, const std::vector<uint8_t>& data, GPaletteTable* palette = nullptr)
-{
-    GBitmapDescription description;
-    description.owned = 1;
-    description.data = new uint8_t[std::max<size_t>(data.size(), 1)];
-    std::copy(data.begin(), data.end(), description.data);
-    description.dataSize = static_cast<uint32_t>(data.size());
-    description.bounds = GRect(0, 0, width, height);
-    description.bitsPerPixel = bits;
-    description.rgbOrder = 1;
-    description.palette = palette;
-    return GBitmap(description);
-}
 
 // A configuration with one dither matrix of `side` × `side` thresholds and,
 // when not negative, value 339.
@@ -124,7 +99,7 @@ TEST(Pcl5eRasterTest, AFourBitImageDownloadsItsSixteenColoursOnce)
     std::vector<std::array<uint8_t, 3>> colours;
     for (int i = 0; i < 16; ++i)
         colours.push_back({static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i)});
-    const GBitmap image = pixelsOf(4, 4, 2, {0x01, 0x23, 0x45, 0x67}, coloursOf(colours));
+    const GBitmap image = bitmapOf(4, 4, 2, {0x01, 0x23, 0x45, 0x67}, paletteOf(colours));
     const std::string all = jobText(0, [&](Pcl5ePrinter& p) {
         drawImage(p, image);
         drawImage(p, image);
@@ -140,7 +115,7 @@ TEST(Pcl5eRasterTest, AFourBitImageDownloadsItsSixteenColoursOnce)
 
 TEST(Pcl5eRasterTest, AShortPaletteIsFilledWithBlack)
 {
-    const GBitmap image = pixelsOf(4, 2, 1, {0x10}, coloursOf({{10, 20, 30}, {40, 50, 60}}));
+    const GBitmap image = bitmapOf(4, 2, 1, {0x10}, paletteOf({{10, 20, 30}, {40, 50, 60}}));
     const std::string all = jobText(0, [&](Pcl5ePrinter& p) { drawImage(p, image); });
     std::string expected = "\x1b&p5S" + paletteEntry(10, 20, 30, 0) + paletteEntry(40, 50, 60, 1);
     for (int i = 2; i < 16; ++i)
@@ -150,7 +125,7 @@ TEST(Pcl5eRasterTest, AShortPaletteIsFilledWithBlack)
 
 TEST(Pcl5eRasterTest, GreyJobsSendGreyPaletteEntries)
 {
-    const GBitmap image = pixelsOf(1, 8, 1, {0x0F}, coloursOf({{255, 0, 0}, {0, 0, 255}}));
+    const GBitmap image = bitmapOf(1, 8, 1, {0x0F}, paletteOf({{255, 0, 0}, {0, 0, 255}}));
     const std::string all = jobText(
         1, [&](Pcl5ePrinter& p) { drawImage(p, image); }, ditherConfiguration({128}, 1, 0));
     // (30 red + 59 green + 11 blue) / 100.
@@ -206,7 +181,7 @@ TEST(Pcl5eRasterTest, AColourPageStartsWithNinePalettes)
 
 TEST(Pcl5eRasterTest, BlackAndWhiteImagesAreRunLengthRowsWithoutRasterEnd)
 {
-    const GBitmap image = pixelsOf(1, 16, 2, {0xFF, 0x00, 0x0F, 0xF0}, coloursOf({{0, 0, 0}, {255, 255, 255}}));
+    const GBitmap image = bitmapOf(1, 16, 2, {0xFF, 0x00, 0x0F, 0xF0}, paletteOf({{0, 0, 0}, {255, 255, 255}}));
     const std::string all = jobText(
         3, [&](Pcl5ePrinter& p) { drawImage(p, image); }, ditherConfiguration({128}, 1));
     EXPECT_NE(all.find("\x1b*r16s1A\x1b*b2M"), std::string::npos);
@@ -221,7 +196,7 @@ TEST(Pcl5eRasterTest, BlackAndWhiteRowsAreOneBitWithoutAConfiguredMatrix)
     std::vector<uint8_t> greys(64 * 4);
     for (size_t i = 0; i < greys.size(); ++i)
         greys[i] = static_cast<uint8_t>(i);
-    const GBitmap image = pixelsOf(8, 64, 4, greys);
+    const GBitmap image = bitmapOf(8, 64, 4, greys);
     const std::string all = jobText(3, [&](Pcl5ePrinter& p) { drawImage(p, image); });
     EXPECT_NE(all.find("\x1b*r64s1A\x1b*b2M"), std::string::npos) << visible(all);
     size_t rows = 0;
@@ -297,7 +272,7 @@ TEST(Pcl5eRasterTest, BlackAndWhiteImagesPrintBitForBit)
         {std::vector<uint8_t> {128}, std::vector<uint8_t> {0, 64, 128, 192}}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(thresholds.size()) + " thresholds");
-            const GBitmap image = pixelsOf(1, 13, 3, kThirteenWide, c.colours.empty() ? nullptr : coloursOf(c.colours));
+            const GBitmap image = bitmapOf(1, 13, 3, kThirteenWide, c.colours.empty() ? nullptr : paletteOf(c.colours));
             const GRect source(0, 0, 13, 3);
             const GRect destination(0, 0, static_cast<int16_t>(13 * c.scale), static_cast<int16_t>(3 * c.scale));
             const uint8_t side = thresholds.size() == 1 ? 1 : 2;
@@ -321,7 +296,7 @@ TEST(Pcl5eRasterTest, BlackAndWhiteImagesPrintBitForBit)
 
 TEST(Pcl5eRasterTest, ABlackAndWhiteImageIsOnePackedRowATransfer)
 {
-    const GBitmap image = pixelsOf(1, 13, 3, kThirteenWide, coloursOf({{0, 0, 0}, {255, 255, 255}}));
+    const GBitmap image = bitmapOf(1, 13, 3, kThirteenWide, paletteOf({{0, 0, 0}, {255, 255, 255}}));
     const std::string all = jobText(
         3, [&](Pcl5ePrinter& p) { drawImage(p, image); }, ditherConfiguration({128}, 1));
     const std::string expected = std::string("\x1b*r13s1A\x1b*b2M") + "\x1b*b3W" + std::string("\x01\x5A\xA0", 3) +
@@ -337,7 +312,7 @@ TEST(Pcl5eRasterTest, ADeviceSizedFourBitImageIsHalftonedToOneBit)
     std::vector<std::array<uint8_t, 3>> greys;
     for (int i = 0; i < 16; ++i)
         greys.push_back({static_cast<uint8_t>(i * 17), static_cast<uint8_t>(i * 17), static_cast<uint8_t>(i * 17)});
-    const GBitmap image = pixelsOf(4, 16, 2, std::vector<uint8_t>(16, 0x0F), coloursOf(greys));
+    const GBitmap image = bitmapOf(4, 16, 2, std::vector<uint8_t>(16, 0x0F), paletteOf(greys));
     const GRect bounds(0, 0, 16, 2);
     const std::string all = jobText(
         3,
@@ -353,7 +328,7 @@ TEST(Pcl5eRasterTest, ADeviceSizedFourBitImageIsHalftonedToOneBit)
 
 TEST(Pcl5eRasterTest, ColourImagesEndTheirRaster)
 {
-    const GBitmap image = pixelsOf(24, 2, 2, std::vector<uint8_t>(12, 0x80));
+    const GBitmap image = bitmapOf(24, 2, 2, std::vector<uint8_t>(12, 0x80));
     const std::string all = jobText(0, [&](Pcl5ePrinter& p) { drawImage(p, image); });
     EXPECT_NE(all.find("\x1b&p3S"), std::string::npos);
     EXPECT_NE(all.find("\x1b*r0F"), std::string::npos);
@@ -375,7 +350,7 @@ TEST(Pcl5eRasterTest, AdaptiveRowsGoOutInBlocksBelowTheLimitOrAloneWhenLonger)
             noise = noise * 1103515245u + 12345u;
             byte = static_cast<uint8_t>(noise >> 16);
         }
-        return pixelsOf(24, width, height, data);
+        return bitmapOf(24, width, height, data);
     };
     const struct {
         const char* name;
@@ -475,7 +450,7 @@ TEST(Pcl5eRasterTest, GreysWithTheSameDitherPatternShareAShade)
 // header declares, in every render mode.
 TEST(Pcl5eRasterTest, ALargeBrushPatternIsSentWhole)
 {
-    const GBitmap brush = pixelsOf(24, 300, 300, std::vector<uint8_t>(300 * 300 * 3, 0x5A));
+    const GBitmap brush = bitmapOf(24, 300, 300, std::vector<uint8_t>(300 * 300 * 3, 0x5A));
     for (const int16_t mode : {0, 1, 3}) {
         SCOPED_TRACE(mode);
         const std::string all = jobText(

@@ -12,7 +12,7 @@
 #include "engine/foundation/GConfiguration.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/pclxl/GOcelune.h"
-#include "tests/engine/pdl/PdlTestChannel.h"
+#include "tests/engine/pdl/PdlJobPrinter.h"
 #include "tools/pxldump/PxlDecoder.h"
 
 #include <algorithm>
@@ -96,48 +96,11 @@ inline std::string oceluneHeaderLine()
 
 // A printer whose generator sub-chain is a PCL XL generator made with
 // `configuration`, printing into a memory channel the document brings.
-class PclXlPrinter {
+class PclXlPrinter : public PdlJobPrinter<GOcelune> {
 public:
     explicit PclXlPrinter(GConfiguration* configuration = nullptr, int failFromWrite = 0, uint16_t failStatus = 0)
-        : channel(failFromWrite, failStatus), m_printer(new GPrinter)
-    {
-        GOcelune prototype("PCLXL", nullptr, configuration, 0, 64, 6, 2);
-        (void)m_printer->visitOcelune(&prototype);
-        generator = dynamic_cast<GOcelune*>(m_printer->generatorChain());
-    }
-
-    // The error code of the result, or -1 when it is not an error command.
-    int send(GCommand* command)
-    {
-        MHandle<GCommand> held(command);
-        MHandle<GCommand> result(m_printer->process(held.get()));
-        const auto* error = dynamic_cast<const GErrorCommand*>(result.get());
-        return error != nullptr ? error->errorCode() : -1;
-    }
-    int startDocument(GState* settings = nullptr)
-    {
-        auto* start = new GDocumentStart(u"Job", u"", nullptr, settings != nullptr ? settings : new GState, 0);
-        start->setOutputChannel(&channel);
-        return send(start);
-    }
-    int startPage(GState* settings = nullptr)
-    {
-        auto* start = new GPageStart(0);
-        if (settings != nullptr) start->setState(settings);
-        return send(start);
-    }
-    int endPage(GState* settings = nullptr)
-    {
-        auto* end = new GPageEnd(0);
-        if (settings != nullptr) end->setState(settings);
-        return send(end);
-    }
-    int endDocument()
-    {
-        auto* end = new GDocumentEnd(0);
-        end->setState(nullptr);
-        return send(end);
-    }
+        : PdlJobPrinter("PCLXL", configuration, failFromWrite, failStatus)
+    { }
 
     // The channel's bytes after the stream header line; empty when the
     // header is not the expected one.
@@ -156,12 +119,6 @@ public:
             out += "ERROR at " + std::to_string(error.offset) + ": " + error.message;
         return out;
     }
-
-    PdlTestChannel channel;
-    GOcelune* generator = nullptr;  // the printer's
-
-private:
-    MHandle<GPrinter> m_printer;
 };
 
 // What `draw` adds to a page of a one-page job: the bytes between the

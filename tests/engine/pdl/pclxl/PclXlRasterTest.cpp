@@ -25,6 +25,7 @@
 #include "engine/raster/GPaletteTable.h"
 #include "engine/raster/GRasterPaint.h"
 #include "tests/engine/pdl/pclxl/PclXlJobSupport.h"
+#include "tests/engine/pdl/PdlTestBitmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -43,35 +44,6 @@ namespace pclxl_raster_test {
 using namespace kv::test;
 
 // ---- Fixtures ----
-
-GPaletteTable* paletteOf(std::initializer_list<std::array<uint8_t, 3>> colors)
-{
-    std::vector<std::unique_ptr<GRGBColor>> held;
-    GColorVector vector;
-    for (const auto& c : colors) {
-        held.push_back(std::make_unique<GRGBColor>(c[0], c[1], c[2], 255));
-        vector.append(held.back().get());
-    }
-    return new GPaletteTable(vector);
-}
-
-// A bitmap owning a copy of `data`: rows of `width` pixels, unpadded, the
-// first component red.
-GBitmap bitmapOf(uint8_t bits, int16_t width, int16_t height, const std::vector<uint8_t>& data,
-    GPaletteTable* palette = nullptr, int32_t compression = eCompression_None)
-{
-    GBitmapDescription description;
-    description.owned = 1;
-    description.data = new uint8_t[std::max<size_t>(data.size(), 1)];
-    std::copy(data.begin(), data.end(), description.data);
-    description.dataSize = static_cast<uint32_t>(data.size());
-    description.bounds = GRect(0, 0, width, height);
-    description.bitsPerPixel = bits;
-    description.rgbOrder = 1;
-    description.compression = compression;
-    description.palette = palette;
-    return GBitmap(description);
-}
 
 // `pixels` as LZW bitmap data: the expanded length, then the codes.
 std::vector<uint8_t> lzwData(const std::vector<uint8_t>& pixels)

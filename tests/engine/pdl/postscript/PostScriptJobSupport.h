@@ -12,7 +12,7 @@
 #include "engine/foundation/GConfiguration.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/postscript/GPostScript.h"
-#include "tests/engine/pdl/PdlTestChannel.h"
+#include "tests/engine/pdl/PdlJobPrinter.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,52 +37,18 @@ inline GState* psSettings(std::initializer_list<std::pair<int32_t, int16_t>> ent
 
 // A printer whose generator sub-chain is a PostScript generator made with
 // `configuration`, printing into a memory channel the document brings.
-class PostScriptPrinter {
+class PostScriptPrinter : public PdlJobPrinter<GPostScript> {
 public:
     explicit PostScriptPrinter(GConfiguration* configuration = nullptr, int failFromWrite = 0, uint16_t failStatus = 0)
-        : channel(failFromWrite, failStatus), m_printer(new GPrinter)
-    {
-        GPostScript prototype("POSTSCRIPT", nullptr, configuration, 0, 64, 6, 2);
-        (void)m_printer->visitPostScript(&prototype);
-        generator = dynamic_cast<GPostScript*>(m_printer->generatorChain());
-    }
+        : PdlJobPrinter("POSTSCRIPT", configuration, failFromWrite, failStatus)
+    { }
 
-    // The error code of the result, or -1 when it is not an error command.
-    int send(GCommand* command)
-    {
-        MHandle<GCommand> held(command);
-        MHandle<GCommand> result(m_printer->process(held.get()));
-        const auto* error = dynamic_cast<const GErrorCommand*>(result.get());
-        return error != nullptr ? error->errorCode() : -1;
-    }
+    // A document of the PostScript settings when none are given.
     int startDocument(GState* settings = nullptr, const char16_t* name = u"Job")
     {
-        auto* start = new GDocumentStart(name, u"", nullptr, settings != nullptr ? settings : psSettings(), 0);
-        start->setOutputChannel(&channel);
-        return send(start);
+        return PdlJobPrinter::startDocument(settings != nullptr ? settings : psSettings(), name);
     }
-    int startPage(GState* settings = nullptr)
-    {
-        auto* start = new GPageStart(0);
-        if (settings != nullptr) start->setState(settings);
-        return send(start);
-    }
-    int endPage() { return send(new GPageEnd(0)); }
-    int endDocument(GState* settings = nullptr)
-    {
-        auto* end = new GDocumentEnd(0);
-        end->setState(settings);
-        return send(end);
-    }
-
-    std::string text() const { return std::string(channel.data.begin(), channel.data.end()); }
     const std::vector<uint8_t>& job() const { return channel.data; }
-
-    PdlTestChannel channel;
-    GPostScript* generator = nullptr;  // the printer's
-
-private:
-    MHandle<GPrinter> m_printer;
 };
 
 // What a page holds between its page setup and its showing, without the

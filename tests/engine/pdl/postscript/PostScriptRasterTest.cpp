@@ -18,6 +18,7 @@
 #include "engine/raster/GRasterPaint.h"
 #include "tests/engine/pdl/GhostscriptRender.h"
 #include "tests/engine/pdl/postscript/PostScriptJobSupport.h"
+#include "tests/engine/pdl/PdlTestBitmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -32,35 +33,6 @@
 namespace postscript_raster_test {
 
 using namespace kv::test;
-
-GPaletteTable* paletteOf(std::initializer_list<std::array<uint8_t, 3>> colors)
-{
-    std::vector<std::unique_ptr<GRGBColor>> held;
-    GColorVector vector;
-    for (const auto& c : colors) {
-        held.push_back(std::make_unique<GRGBColor>(c[0], c[1], c[2], 255));
-        vector.append(held.back().get());
-    }
-    return new GPaletteTable(vector);
-}
-
-// A bitmap owning a copy of `data`: rows of `width` pixels, unpadded, the
-// first component red.
-GBitmap bitmapOf(
-    uint8_t bits, int16_t width, int16_t height, const std::vector<uint8_t>& data, GPaletteTable* palette = nullptr)
-{
-    GBitmapDescription description;
-    description.owned = 1;
-    description.data = new uint8_t[std::max<size_t>(data.size(), 1)];
-    std::copy(data.begin(), data.end(), description.data);
-    description.dataSize = static_cast<uint32_t>(data.size());
-    description.bounds = GRect(0, 0, width, height);
-    description.bitsPerPixel = bits;
-    description.rgbOrder = 1;
-    description.compression = eCompression_None;
-    description.palette = palette;
-    return GBitmap(description);
-}
 
 GRasterGraphic* rasterBlock(
     const GBitmap& bitmap, const GRect& source, const GRect& destination, GGraphicBundle* bundle = nullptr)

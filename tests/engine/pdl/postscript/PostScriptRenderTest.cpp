@@ -35,6 +35,7 @@
 #include "engine/raster/GRasterPaint.h"
 #include "tests/engine/pdl/GhostscriptRender.h"
 #include "tests/engine/pdl/postscript/PostScriptJobSupport.h"
+#include "tests/engine/pdl/PdlTestBitmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -86,22 +87,6 @@ GPaletteTable* blackAndWhite()
     for (const auto& c : held)
         vector.append(c.get());
     return new GPaletteTable(vector);
-}
-
-GBitmap bitmapOf(
-    uint8_t bits, int16_t width, int16_t height, const std::vector<uint8_t>& data, GPaletteTable* palette = nullptr)
-{
-    GBitmapDescription description;
-    description.owned = 1;
-    description.data = new uint8_t[std::max<size_t>(data.size(), 1)];
-    std::copy(data.begin(), data.end(), description.data);
-    description.dataSize = static_cast<uint32_t>(data.size());
-    description.bounds = GRect(0, 0, width, height);
-    description.bitsPerPixel = bits;
-    description.rgbOrder = 1;
-    description.compression = eCompression_None;
-    description.palette = palette;
-    return GBitmap(description);
 }
 
 // A checkerboard of single dots.
