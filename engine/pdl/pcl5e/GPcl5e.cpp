@@ -1061,6 +1061,8 @@ uint16_t GPcl5e::visitClipToSingleRectangle(GClipToSingleRectangle* object)
     return takePendingError();
 }
 
+// The page transform as the picture frame, print direction and scaling;
+// outside a page it stays marked changed for the next page.
 uint16_t GPcl5e::visitTransformAttribute(GTransformAttribute* object)
 {
     if (!isInPage()) return takePendingError();

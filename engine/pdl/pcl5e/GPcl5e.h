@@ -17,21 +17,14 @@
 #include <vector>
 
 class GAdaptiveCompressionStage;
-class GBitmap;
 class GBitmapFont;
-class GBitmapRowPipeline;
 class GClip;
-class GColorPaint;
-class GDeviceFontDescription;
-class GDitherMatrix;
 class GFigureGraphic;
-class GPaletteTable;
 class GPcl5eDownloadedFontRef;
 class GPcl5ePatternCache;
 class GTTFont;
 class GTextString;
 class GPolygonGraphic;
-class GRasterPaint;
 class GScaledFont;
 class GTextEscapements;
 struct XLStream;
@@ -96,46 +89,14 @@ public:
     // and every state field back to its default.
     void reset() override;
 
-    [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
+    // The job, figure, graphic state, raster and text hooks every generator
+    // writes in its own language.
+#include "engine/pdl/PdlGeneratorHooks.def"
+
     [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
     [[nodiscard]] uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* object) override;
-    [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
-    [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
-    [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;
-
-    [[nodiscard]] uint16_t visitPen(GPen* object) override;
-    [[nodiscard]] uint16_t visitDashedPen(GDashedPen* object) override;
-    [[nodiscard]] uint16_t visitNoPen(GNoPen* object) override;
-    [[nodiscard]] uint16_t visitBrush(GBrush* object) override;
-    [[nodiscard]] uint16_t visitNoBrush(GNoBrush* object) override;
-    [[nodiscard]] uint16_t visitCap(GCap* object) override;
-    [[nodiscard]] uint16_t visitJoint(GJoint* object) override;
-    [[nodiscard]] uint16_t visitMiterJoint(GMiterJoint* object) override;
-    [[nodiscard]] uint16_t visitFillMode(GFillMode* object) override;
-    [[nodiscard]] uint16_t visitClipToPage(GClipToPage* object) override;
-    [[nodiscard]] uint16_t visitClipToPath(GClipToPath* object) override;
-    [[nodiscard]] uint16_t visitClipToRectangle(GClipToRectangle* object) override;
-    [[nodiscard]] uint16_t visitClipToSingleRectangle(GClipToSingleRectangle* object) override;
-    // The page transform as the picture frame, print direction and scaling;
-    // outside a page it stays marked changed for the next page.
-    [[nodiscard]] uint16_t visitTransformAttribute(GTransformAttribute* object) override;
 
     // --- Vector graphics ---
-    [[nodiscard]] uint16_t visitArcGraphic(GArcGraphic* object) override;
-    [[nodiscard]] uint16_t visitChordGraphic(GChordGraphic* object) override;
-    [[nodiscard]] uint16_t visitEllipseGraphic(GEllipseGraphic* object) override;
-    [[nodiscard]] uint16_t visitPieGraphic(GPieGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyBezierGraphic(GPolyBezierGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyLineGraphic(GPolyLineGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyLineToGraphic(GPolyLineToGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolygonGraphic(GPolygonGraphic* object) override;
-    [[nodiscard]] uint16_t visitRectangleGraphic(GRectangleGraphic* object) override;
-    [[nodiscard]] uint16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* object) override;
-    [[nodiscard]] uint16_t visitPathGraphic(GPathGraphic* object) override;
-    [[nodiscard]] uint16_t visitStartScanLine(GStartScanLine* object) override;
-    [[nodiscard]] uint16_t visitScanLineGraphic(GScanLineGraphic* object) override;
-    [[nodiscard]] uint16_t visitEndScanLine(GEndScanLine* object) override;
 
     // --- Raster, patterns and colour ---
     // The pen colour goes out at once; the other setters record the paint
@@ -148,9 +109,6 @@ public:
     // or 2 pattern, 3 none) in the language in force; an image's selection
     // (`forImage`) leaves the palette as it found it.
     virtual void selectPaint(int32_t kind, int32_t role, int32_t forImage);
-    // Once per rectangle of a several-rectangle clip, else once.
-    [[nodiscard]] uint16_t visitRasterGraphic(GRasterGraphic* object) override;
-    [[nodiscard]] uint16_t visitRasterOperation(GRasterOperation* object) override;
     // The rows of `source` of the bitmap into `destination` (device dots):
     // raster graphics, or user-defined pattern `patternId` when `pattern`.
     // A device-sized command has placed its destination already.
@@ -194,11 +152,6 @@ public:
     bool hasBang(const RWCString& text) const override;
 
     // --- Text ---
-    // Prints a text string in a printer font or a TrueType or bitmap soft
-    // font (or glyph by glyph, drawGlyphText, for a font the printer cannot
-    // take whole): characters at their positions through PCL cursor moves,
-    // or as vector labels when the text is rotated or the clip cuts them.
-    [[nodiscard]] uint16_t visitTextStringGraphic(GTextStringGraphic* object) override;
     // Prints the string through glyph fonts, one bitmap font for each 256
     // printer codes, sending each character once.
     [[nodiscard]] virtual uint16_t drawGlyphText(GTextStringGraphic& object);

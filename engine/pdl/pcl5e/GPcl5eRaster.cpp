@@ -207,6 +207,7 @@ GPcl5e::PageTransform GPcl5e::pageTransform()
     return out;
 }
 
+// Once per rectangle of a several-rectangle clip, else once.
 uint16_t GPcl5e::visitRasterGraphic(GRasterGraphic* object)
 {
     if (object == nullptr) return takePendingError();

@@ -319,6 +319,10 @@ GPcl5eDownloadedFontRef* GPcl5e::fontRecordFor(GFont& font, int32_t encoding)
 
 // ---- Strings ----
 
+// Prints a text string in a printer font or a TrueType or bitmap soft
+// font (or glyph by glyph, drawGlyphText, for a font the printer cannot
+// take whole): characters at their positions through PCL cursor moves,
+// or as vector labels when the text is rotated or the clip cuts them.
 uint16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* object)
 {
     GFont* font = object != nullptr ? object->font() : nullptr;

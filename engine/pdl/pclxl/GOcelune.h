@@ -12,16 +12,10 @@
 #include <memory>
 #include <vector>
 
-class GBitmap;
-class GBitmapRowPipeline;
 class GClip;
 class GDownloadedFontRef;
-class GDitherMatrix;
 class GFigureGraphic;
-class GFont;
-class GMedia;
 class GOceluneDownloadedFontRef;
-class GRect;
 class GScaledFont;
 class GTTFont;
 class GTextEscapements;
@@ -66,43 +60,15 @@ public:
     // visitOcelune of `visitor`.
     [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
-    [[nodiscard]] uint16_t visitArcGraphic(GArcGraphic* object) override;
-    [[nodiscard]] uint16_t visitChordGraphic(GChordGraphic* object) override;
-    [[nodiscard]] uint16_t visitEllipseGraphic(GEllipseGraphic* object) override;
-    [[nodiscard]] uint16_t visitPathGraphic(GPathGraphic* object) override;
-    [[nodiscard]] uint16_t visitPieGraphic(GPieGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyBezierGraphic(GPolyBezierGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyLineGraphic(GPolyLineGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyLineToGraphic(GPolyLineToGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolygonGraphic(GPolygonGraphic* object) override;
-    [[nodiscard]] uint16_t visitRectangleGraphic(GRectangleGraphic* object) override;
-    [[nodiscard]] uint16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* object) override;
+    // The job, figure, graphic state, raster and text hooks every generator
+    // writes in its own language.
+#include "engine/pdl/PdlGeneratorHooks.def"
 
-    [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
     [[nodiscard]] uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* object) override;
-    [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
-    [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
-    [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;
 
-    [[nodiscard]] uint16_t visitBrush(GBrush* object) override;
-    [[nodiscard]] uint16_t visitCap(GCap* object) override;
-    [[nodiscard]] uint16_t visitClipToPage(GClipToPage* object) override;
-    [[nodiscard]] uint16_t visitClipToPath(GClipToPath* object) override;
-    [[nodiscard]] uint16_t visitClipToRectangle(GClipToRectangle* object) override;
-    [[nodiscard]] uint16_t visitClipToSingleRectangle(GClipToSingleRectangle* object) override;
     [[nodiscard]] uint16_t visitColorMap(GColorMap* object) override;
-    [[nodiscard]] uint16_t visitDashedPen(GDashedPen* object) override;
-    [[nodiscard]] uint16_t visitFillMode(GFillMode* object) override;
     [[nodiscard]] uint16_t visitHalftone(GHalftone* object) override;
-    [[nodiscard]] uint16_t visitJoint(GJoint* object) override;
-    [[nodiscard]] uint16_t visitMiterJoint(GMiterJoint* object) override;
-    [[nodiscard]] uint16_t visitNoBrush(GNoBrush* object) override;
-    [[nodiscard]] uint16_t visitNoPen(GNoPen* object) override;
-    [[nodiscard]] uint16_t visitPen(GPen* object) override;
-    [[nodiscard]] uint16_t visitRasterOperation(GRasterOperation* object) override;
     [[nodiscard]] uint16_t visitEnumAttribute(GEnumAttribute* object) override;
-    [[nodiscard]] uint16_t visitTransformAttribute(GTransformAttribute* object) override;
 
     [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override;
     [[nodiscard]] uint16_t setPenColor(GColorPaint* paint) override;
@@ -150,11 +116,6 @@ public:
         uint8_t writingMode = 0;
     };
 
-    // Prints a text string: finds or makes the printer-side font, sends the
-    // glyphs the printer lacks, selects the font and writes the text.
-    // Answers the pending output error, or the error status of a damaged
-    // font.
-    [[nodiscard]] uint16_t visitTextStringGraphic(GTextStringGraphic* object) override;
     // 4, plus 16 for a TrueType font and 28 for a bitmap font; a bitmap font
     // that a printer font can stand for answers 72 (special selection) or 8.
     uint8_t fontDownloadKind(const GFont& font) override;
@@ -217,18 +178,6 @@ public:
         const GTextString& printerCodes, const GTextString& ownCodes);
 
     // --- Raster images, patterns and scan lines ---
-
-    // The block at the page scale, clipped to the printable area of the
-    // current medium and to the graphic state's clip box, as an image; a
-    // block with nothing visible writes nothing. On a page without a medium
-    // only the clip box limits the block.
-    [[nodiscard]] uint16_t visitRasterGraphic(GRasterGraphic* object) override;
-    // The scan-line band: BeginScan, one ScanLineRel per scan-line graphic,
-    // EndScan; a transparent raster operation over a colour or pattern brush
-    // is made opaque for the band.
-    [[nodiscard]] uint16_t visitStartScanLine(GStartScanLine* object) override;
-    [[nodiscard]] uint16_t visitScanLineGraphic(GScanLineGraphic* object) override;
-    [[nodiscard]] uint16_t visitEndScanLine(GEndScanLine* object) override;
 
     // Sends `source` of `bitmap` stretched to `destination` as an image, or
     // as raster pattern `patternId` when `pattern` is set, its rows in blocks

@@ -41,6 +41,10 @@ constexpr uint32_t kRasterMaxScanPairs = 0xFFFF;
 
 }  // namespace
 
+// The block at the page scale, clipped to the printable area of the
+// current medium and to the graphic state's clip box, as an image; a
+// block with nothing visible writes nothing. On a page without a medium
+// only the clip box limits the block.
 uint16_t GOcelune::visitRasterGraphic(GRasterGraphic* object)
 {
     return drawClippedRaster(
@@ -49,6 +53,9 @@ uint16_t GOcelune::visitRasterGraphic(GRasterGraphic* object)
         });
 }
 
+// The scan-line band: BeginScan, one ScanLineRel per scan-line graphic,
+// EndScan; a transparent raster operation over a colour or pattern brush
+// is made opaque for the band.
 uint16_t GOcelune::visitStartScanLine(GStartScanLine*)
 {
     setScanLineBlockOpen(1);

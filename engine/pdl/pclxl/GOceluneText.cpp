@@ -425,6 +425,10 @@ uint16_t GOcelune::printWithSoftFont(
     return 0;
 }
 
+// Prints a text string: finds or makes the printer-side font, sends the
+// glyphs the printer lacks, selects the font and writes the text.
+// Answers the pending output error, or the error status of a damaged
+// font.
 uint16_t GOcelune::visitTextStringGraphic(GTextStringGraphic* object)
 {
     if (!isInPath()) XLNewPath(m_stream);

@@ -462,6 +462,8 @@ uint16_t GPostScript::visitDocumentEnd(GDocumentEnd* object)
 
 // ---- Application PostScript ----
 
+// Application PostScript for this generator: unquoted straight to the
+// channel in pass-through mode, otherwise through the writer.
 uint16_t GPostScript::visitPassThroughCommand(GPassThroughCommand* object)
 {
     if (object == nullptr || object->generatorClassID() != ClassID::GPostScript) return 0;

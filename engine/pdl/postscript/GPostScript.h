@@ -12,20 +12,14 @@
 #include <memory>
 #include <vector>
 
-class GBitmap;
-class GBitmapRowPipeline;
 class GClip;
-class GDitherMatrix;
 class GFigureGraphic;
-class GFont;
 class GPostScriptDownloadedFontRef;
 class GPostScriptPageTable;
 class GTextEscapements;
 class GTextString;
 class GTTFont;
 class PSTrueTypeData;
-class GMedia;
-class GRect;
 class PSLIB;
 
 // The PostScript generator: a Level 2 job with DSC comments, its header
@@ -72,18 +66,12 @@ public:
     void reset() override;
 
     // ---- Job, page and output ----
-    [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
+    // The job, figure, graphic state, raster and text hooks every generator
+    // writes in its own language.
+#include "engine/pdl/PdlGeneratorHooks.def"
+
     [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
-    [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
-    [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
-    // Application PostScript for this generator: unquoted straight to the
-    // channel in pass-through mode, otherwise through the writer.
-    [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;
     [[nodiscard]] uint16_t visitDownloadHeaderCommand(GDownloadHeaderCommand* object) override;
-    // Text in the printer-side form of its font: a printer-resident font
-    // re-encoded by the procset, or a downloaded Type 1, Type 3 or Type 42
-    // font of which only the glyphs the printer lacks are sent.
-    [[nodiscard]] uint16_t visitTextStringGraphic(GTextStringGraphic* object) override;
     // A whole TrueType face as a Type 42 font, or a bitmap face as a Type 3
     // font of all 256 codes.
     [[nodiscard]] uint16_t visitDownloadFace(GDownloadFace* object) override;
@@ -97,40 +85,10 @@ public:
     bool headerName(int32_t index, RWCString& name) const;
 
     // ---- Graphic state, figures and paths ----
-    [[nodiscard]] uint16_t visitArcGraphic(GArcGraphic* object) override;
-    [[nodiscard]] uint16_t visitChordGraphic(GChordGraphic* object) override;
-    [[nodiscard]] uint16_t visitEllipseGraphic(GEllipseGraphic* object) override;
-    [[nodiscard]] uint16_t visitPathGraphic(GPathGraphic* object) override;
-    [[nodiscard]] uint16_t visitPieGraphic(GPieGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyBezierGraphic(GPolyBezierGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyLineGraphic(GPolyLineGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolyLineToGraphic(GPolyLineToGraphic* object) override;
-    [[nodiscard]] uint16_t visitPolygonGraphic(GPolygonGraphic* object) override;
-    [[nodiscard]] uint16_t visitRectangleGraphic(GRectangleGraphic* object) override;
-    [[nodiscard]] uint16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* object) override;
-    [[nodiscard]] uint16_t visitStartScanLine(GStartScanLine* object) override;
-    [[nodiscard]] uint16_t visitScanLineGraphic(GScanLineGraphic* object) override;
-    [[nodiscard]] uint16_t visitEndScanLine(GEndScanLine* object) override;
 
-    [[nodiscard]] uint16_t visitBrush(GBrush* object) override;
-    [[nodiscard]] uint16_t visitCap(GCap* object) override;
-    [[nodiscard]] uint16_t visitClipToPage(GClipToPage* object) override;
-    [[nodiscard]] uint16_t visitClipToPath(GClipToPath* object) override;
-    [[nodiscard]] uint16_t visitClipToRectangle(GClipToRectangle* object) override;
-    [[nodiscard]] uint16_t visitClipToSingleRectangle(GClipToSingleRectangle* object) override;
     [[nodiscard]] uint16_t visitColorMap(GColorMap* object) override;
-    [[nodiscard]] uint16_t visitDashedPen(GDashedPen* object) override;
-    [[nodiscard]] uint16_t visitFillMode(GFillMode* object) override;
     [[nodiscard]] uint16_t visitHalftone(GHalftone* object) override;
-    [[nodiscard]] uint16_t visitJoint(GJoint* object) override;
-    [[nodiscard]] uint16_t visitMiterJoint(GMiterJoint* object) override;
-    [[nodiscard]] uint16_t visitNoBrush(GNoBrush* object) override;
-    [[nodiscard]] uint16_t visitNoPen(GNoPen* object) override;
-    [[nodiscard]] uint16_t visitPen(GPen* object) override;
     [[nodiscard]] uint16_t visitValueAttribute(GValueAttribute* object) override;
-    // Only inside a page; outside one it stays marked changed.
-    [[nodiscard]] uint16_t visitTransformAttribute(GTransformAttribute* object) override;
 
     [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override;
     [[nodiscard]] uint16_t setPenColor(GColorPaint* paint) override;
@@ -141,12 +99,6 @@ public:
 
     // ---- Raster images and patterns ----
 
-    // The block clipped to the printable area of the page's medium (at the
-    // page scale) and to the graphic state's clip box.
-    [[nodiscard]] uint16_t visitRasterGraphic(GRasterGraphic* object) override;
-    // Extended codes set the procset's raster operation and its
-    // transparency; plain codes write nothing.
-    [[nodiscard]] uint16_t visitRasterOperation(GRasterOperation* object) override;
     // Writes `source` of `bitmap` stretched to `destination` as an image,
     // or as a pattern left on the printer's operand stack (`pattern`
     // set; `transparent` is its transparent-pattern value). An

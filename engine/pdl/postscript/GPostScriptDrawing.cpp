@@ -470,6 +470,7 @@ uint16_t GPostScript::visitValueAttribute(GValueAttribute* object)
 }
 
 // Outside a page the transform stays marked changed for the next page.
+// Only inside a page; outside one it stays marked changed.
 uint16_t GPostScript::visitTransformAttribute(GTransformAttribute* object)
 {
     if (!isInPage()) return takePendingError();

@@ -37,6 +37,8 @@ constexpr uint16_t kTransparentRopBits = 0xA0;
 
 }  // namespace
 
+// The block clipped to the printable area of the page's medium (at the
+// page scale) and to the graphic state's clip box.
 uint16_t GPostScript::visitRasterGraphic(GRasterGraphic* object)
 {
     setCoordinateMode(eCoordinate_Device);
@@ -46,6 +48,8 @@ uint16_t GPostScript::visitRasterGraphic(GRasterGraphic* object)
         });
 }
 
+// Extended codes set the procset's raster operation and its
+// transparency; plain codes write nothing.
 uint16_t GPostScript::visitRasterOperation(GRasterOperation* object)
 {
     object->setChanged(0);

@@ -414,6 +414,9 @@ void GPostScript::printWithDeviceFont(
     showText(font, record, *shown, object.escapements(), start, set);
 }
 
+// Text in the printer-side form of its font: a printer-resident font
+// re-encoded by the procset, or a downloaded Type 1, Type 3 or Type 42
+// font of which only the glyphs the printer lacks are sent.
 uint16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* object)
 {
     if (!isInPath()) (void)m_writer->beginFigure();

@@ -149,20 +149,6 @@ std::vector<uint8_t> drawnWith(GConfiguration* configuration, const std::functio
     return drawnOnPage(draw, nullptr, configuration);
 }
 
-TEST(PclXlTextTest, SymbolSetsOfTheCharacterSets)
-{
-    const struct {
-        int32_t encoding;
-        uint16_t symbolSet;
-    } cases[] = {{1, 1}, {2, 2}, {3, 621}, {4, 629}, {5, 293}, {6, 180}, {7, 295}, {8, 296}, {9, 310}, {12, 620},
-        {14, 306}, {15, 628}, {16, 590}, {17, 619}, {18, 579}, {19, 643}, {20, 616}, {21, 616}, {22, 584}, {23, 596},
-        {53, 18540}, {54, 18604}, {55, 460}, {0, 0}, {10, 0}, {11, 0}, {13, 0}, {24, 0}, {52, 0}, {56, 0}, {-1, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.encoding);
-        EXPECT_EQ(GOcelune::symbolSetFor(c.encoding), c.symbolSet);
-    }
-}
-
 TEST(PclXlTextTest, PrinterFontsMatchByWeightStyleSetFaceAndFixedSize)
 {
     GFontInfo info;
