@@ -11,8 +11,8 @@
 #include "engine/fonts/GTextString.h"
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/host/HostTTFilePool.h"
-#include "engine/pdl/GOcelune.h"
-#include "engine/pdl/GOceluneDownloadedFontRef.h"
+#include "engine/pdl/pclxl/GOcelune.h"
+#include "engine/pdl/pclxl/GOceluneDownloadedFontRef.h"
 #include "platform/fonts/FontFile.h"
 
 #include <benchmark/benchmark.h>

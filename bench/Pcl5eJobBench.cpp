@@ -11,8 +11,8 @@
 #include "engine/commands/GPageStart.h"
 #include "engine/device/GPrinter.h"
 #include "engine/graphics/GState.h"
-#include "engine/pdl/GOcelune.h"
-#include "engine/pdl/GPcl5e.h"
+#include "engine/pdl/pclxl/GOcelune.h"
+#include "engine/pdl/pcl5e/GPcl5e.h"
 #include "tools/kvprint/SampleDocument.h"
 
 #include <benchmark/benchmark.h>

@@ -26,8 +26,8 @@
 #include "engine/graphics/GState.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/host/HostTTFilePool.h"
-#include "engine/pdl/GOcelune.h"
-#include "engine/pdl/GPcl5e.h"
+#include "engine/pdl/pclxl/GOcelune.h"
+#include "engine/pdl/pcl5e/GPcl5e.h"
 #include "platform/fonts/FontFile.h"
 
 #include <benchmark/benchmark.h>

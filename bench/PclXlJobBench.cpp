@@ -25,7 +25,7 @@
 #include "engine/graphics/GState.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/host/HostServerKey.h"
-#include "engine/pdl/GOcelune.h"
+#include "engine/pdl/pclxl/GOcelune.h"
 #include "tools/kvprint/PrintJobContext.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleJob.h"

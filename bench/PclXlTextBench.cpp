@@ -21,7 +21,7 @@
 #include "engine/foundation/GConfiguration.h"
 #include "engine/graphics/GState.h"
 #include "engine/host/HostTTFilePool.h"
-#include "engine/pdl/GOcelune.h"
+#include "engine/pdl/pclxl/GOcelune.h"
 #include "platform/fonts/FontFile.h"
 
 #include <benchmark/benchmark.h>

@@ -17,10 +17,10 @@
 #include "engine/fonts/GTTFont.h"
 #include "engine/graphics/GState.h"
 #include "engine/host/HostTTFilePool.h"
-#include "engine/pdl/GOcelune.h"
-#include "engine/pdl/GPostScript.h"
-#include "engine/pdl/PSTrueTypeData.h"
-#include "engine/pdl/PSType1.h"
+#include "engine/pdl/pclxl/GOcelune.h"
+#include "engine/pdl/postscript/GPostScript.h"
+#include "engine/pdl/postscript/PSTrueTypeData.h"
+#include "engine/pdl/postscript/PSType1.h"
 #include "platform/fonts/FontFile.h"
 
 #include <benchmark/benchmark.h>

@@ -18,7 +18,7 @@
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GPassThroughSink.h"
 #include "engine/pdl/GPdlGenerator.h"
-#include "engine/pdl/GPostScript.h"
+#include "engine/pdl/postscript/GPostScript.h"
 #include "platform/bytes/LittleEndian.h"
 
 #include <algorithm>

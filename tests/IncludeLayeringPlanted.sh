@@ -25,7 +25,7 @@ cases=(
     "fail engine/fonts/PlantedCommand.h engine/commands/GCommand.h"
     "fail engine/commands/Planted.h engine/device/GPeripheral.h"
     "pass engine/device/Planted.h engine/commands/GCommand.h"
-    "fail engine/device/PlantedGenerator.h engine/pdl/GOcelune.h"
+    "fail engine/device/PlantedGenerator.h engine/pdl/pclxl/GOcelune.h"
     "fail engine/pdl/Planted.h engine/driver/GJobContext.h"
     "fail engine/driver/Planted.h engine/host/HostOSFactory.h"
     "pass engine/host/Planted.h engine/driver/GDriver.h"

@@ -1,21 +1,44 @@
 #include "engine/pdl/GPdlGenerator.h"
 
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GEnumAttribute.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GCommand.h"
+#include "engine/commands/GDocumentEnd.h"
+#include "engine/commands/GJobAbort.h"
+#include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
 #include "engine/device/DocumentChannel.h"
 #include "engine/device/GMedia.h"
 #include "engine/fonts/GDeviceFontListComposite.h"
 #include "engine/foundation/GConfiguration.h"
+#include "engine/foundation/GOutputChannel.h"
+#include "engine/foundation/MAssociationList.h"
 #include "engine/graphics/GClip.h"
+#include "engine/graphics/GClipToSingleRectangle.h"
+#include "engine/graphics/GColorMap.h"
+#include "engine/graphics/GHalftone.h"
+#include "engine/graphics/GColor.h"
+#include "engine/graphics/GRGBColor.h"
 #include "engine/graphics/GState.h"
 #include "engine/graphics/GTransformAttribute.h"
 #include "engine/attributes/SettingReader.h"
+#include "engine/raster/GBitmap.h"
+#include "engine/raster/GBitmapRowPipeline.h"
+#include "engine/raster/GBitmapRowRequest.h"
+#include "engine/raster/GInvertPadStage.h"
+#include "engine/raster/GPaletteTable.h"
+#include "engine/raster/GRasterPaint.h"
+#include "engine/raster/GRunLengthStage.h"
+#include "engine/raster/LZWBitmap.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -279,5 +302,317 @@ template class MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GP
 void GPdlGenerator::forgetOutputChannel(const GOutputChannel* channel)
 {
     GPeripheralComposite::forgetOutputChannel(channel);
-    if (channel != nullptr) releaseSinkChannel(channel);
+    if (channel != nullptr && channelLatch().channel() == channel) channelLatch().setChannel(nullptr);
+}
+
+uint16_t GPdlGenerator::visitDocumentEnd(GDocumentEnd*)
+{
+    leaveDocument();
+    endJob();
+    setDocumentOpen(0);
+    uint16_t status = takePendingError();
+    if (ownsOutputChannel() == 1 && outputChannel() != nullptr) {
+        const uint16_t closed = outputChannel()->close();
+        if (closed != 0) status = closed;
+        dropOutputChannel();
+        channelLatch().setChannel(nullptr);
+    }
+    return status;
+}
+
+uint16_t GPdlGenerator::visitValueAttribute(GValueAttribute* object)
+{
+    object->setChanged(0);
+    return takePendingError();
+}
+
+uint16_t GPdlGenerator::visitStringAttribute(GStringAttribute* object)
+{
+    object->setChanged(0);
+    return takePendingError();
+}
+
+uint16_t GPdlGenerator::visitEnumAttribute(GEnumAttribute* object)
+{
+    object->setChanged(0);
+    object->markAllUnchanged();
+    return takePendingError();
+}
+
+uint16_t GPdlGenerator::visitRangeAttribute(GRangeAttribute* object)
+{
+    object->setChanged(0);
+    return takePendingError();
+}
+
+uint16_t GPdlGenerator::visitColorMap(GColorMap* object)
+{
+    object->setChanged(0);
+    return takePendingError();
+}
+
+uint16_t GPdlGenerator::visitHalftone(GHalftone* object)
+{
+    object->setChanged(0);
+    return takePendingError();
+}
+
+uint16_t GPdlGenerator::visitJobAbort(GJobAbort* object)
+{
+    leaveDocument();
+    if (isDocumentOpen()) {
+        abandonJob();
+        clearJobFlags();
+    }
+    (void)GPeripheralComposite::visitJobAbort(object);
+    return takePendingError();
+}
+
+void GPdlGenerator::prepareFonts()
+{
+    renewFontBookkeeping();
+    (void)deviceFontList();
+}
+
+std::optional<std::pair<int32_t, int32_t>> GPdlGenerator::documentResolution(GState* document)
+{
+    const MPersistentObject* resolution = SettingEntry(document, eAttr_Resolution);
+    const std::optional<int32_t> x = SettingNumber(SettingEntry(resolution, eAttr_XResolution));
+    const std::optional<int32_t> y = SettingNumber(SettingEntry(resolution, eAttr_YResolution));
+    if (!x || !y) return std::nullopt;
+    return std::make_pair(*x, *y);
+}
+
+uint8_t GPdlGenerator::orientationIndex(const std::optional<int32_t>& degrees)
+{
+    if (!degrees) return 0;
+    switch (*degrees) {
+    case 90:
+        return 1;
+    case 180:
+        return 2;
+    case 270:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+MPersistentObject* GPdlGenerator::associatedValue(const MPersistentObject* list, const MPersistentObject* probe)
+{
+    const auto* associations = dynamic_cast<const MAssociationList*>(list);
+    return associations != nullptr ? associations->valueFor(probe) : nullptr;
+}
+
+uint16_t GPdlGenerator::symbolSetFor(int32_t encodingKind)
+{
+    switch (encodingKind) {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 621;
+    case 4:
+        return 629;
+    case 5:
+        return 293;
+    case 6:
+        return 180;
+    case 7:
+        return 295;
+    case 8:
+        return 296;
+    case 9:
+        return 310;
+    case 12:
+        return 620;
+    case 14:
+        return 306;
+    case 15:
+        return 628;
+    case 16:
+        return 590;
+    case 17:
+        return 619;
+    case 18:
+        return 579;
+    case 19:
+        return 643;
+    case 20:
+    case 21:
+        return 616;
+    case 22:
+        return 584;
+    case 23:
+        return 596;
+    case 53:
+        return 18540;
+    case 54:
+        return 18604;
+    case 55:
+        return 460;
+    default:
+        return 0;
+    }
+}
+
+uint16_t GPdlGenerator::drawClippedRaster(GRasterGraphic* object, const GMedia* media,
+    const std::function<uint16_t(const GBitmap& bitmap, const GRect& source, const GRect& destination)>& draw)
+{
+    GRect visible;
+    if (object == nullptr || !rasterClipRectangle(media, visible)) return takePendingError();
+    const GClipToSingleRectangle clip(visible, GClip::eRegion_Interior, GClip::eRule_Winding, 0);
+    GRect source;
+    GRect destination;
+    (void)object->clipRects(&clip, source, destination);
+    uint16_t status = 0;
+    if (hasArea(source) && hasArea(destination)) status = draw(object->bitmap(), source, destination);
+    const uint16_t pending = takePendingError();
+    return pending != 0 ? pending : status;
+}
+
+GBitmap GPdlGenerator::expandedBitmap(const GBitmap& bitmap)
+{
+    if (bitmap.isCompressed()) {
+        GBitmap expanded;
+        if (ExpandLZWBitmap(bitmap, expanded)) return expanded;
+    }
+    return bitmap;
+}
+
+bool GPdlGenerator::dithersImages(bool colour, bool twoBitOutput, int16_t xResolution, int16_t yResolution)
+{
+    // Jobs at this resolution print grey images without dithering.
+    constexpr int16_t kUnditheredResolution = 1200;
+    return !colour && !twoBitOutput && xResolution != kUnditheredResolution && yResolution != kUnditheredResolution;
+}
+
+void GPdlGenerator::fillImageRowRequest(
+    GBitmapRowRequest& request, const GBitmap& pixels, const GRect& source, GRect& target, const ImageRowForm& form)
+{
+    // Pipeline dither modes.
+    constexpr int32_t kNoDither = 0;
+    constexpr int32_t kDither = 2;
+    request.sourceRect = source;
+    request.destination = &target;
+    request.bitmap = pixels;
+    request.rowFormat = form.colour ? eRowFormat_RGB : eRowFormat_Gray;
+    request.scalingMode = form.dither ? kDither : kNoDither;
+    // The dither stage only reads the matrix.
+    request.ditherMatrix = form.dither ? const_cast<GDitherMatrix*>(form.matrix) : nullptr;
+    if (form.runLength)
+        request.finalStage = new GRunLengthStage(form.rowPad, 0);
+    else
+        request.finalStage = new GInvertPadStage(form.rowPad, 0);
+}
+
+std::vector<uint8_t> GPdlGenerator::paletteTable(const GPaletteTable& palette, uint8_t bitsPerPixel, bool gray)
+{
+    const uint32_t slots = 1u << bitsPerPixel;
+    std::vector<uint8_t> data(slots * (gray ? 1 : 3), 0);
+    const uint32_t used = std::min(palette.entries(), slots);
+    for (uint32_t i = 0; i < used; ++i) {
+        const GColor* color = palette.at(i);
+        if (color == nullptr) continue;
+        GRGBColor rgb;
+        color->toRGB(rgb);
+        if (gray) {
+            data[i] = LuminanceOf(rgb.red(), rgb.green(), rgb.blue());
+        } else {
+            data[3 * i] = rgb.red();
+            data[3 * i + 1] = rgb.green();
+            data[3 * i + 2] = rgb.blue();
+        }
+    }
+    return data;
+}
+
+void GPdlGenerator::writeImageBlocks(GBitmapRowPipeline& pipeline, const ImageBlocks& blocks,
+    const std::function<void(const std::vector<uint8_t>& block, uint16_t startLine, uint16_t rows)>& writeBlock)
+{
+    const uint32_t height = blocks.height;
+    std::vector<uint8_t> block;
+    block.reserve(blocks.limit);
+    uint32_t startLine = 0;  // the first row of the block
+    uint32_t blockRows = 0;
+    auto append = [&](const uint8_t* unit, uint32_t length, uint32_t rows) {
+        const bool full = blocks.belowLimitWithRow ? block.size() + pipeline.bytesPerRow() >= blocks.limit
+                                                   : block.size() + length > blocks.limit;
+        if (!block.empty() && full) {
+            writeBlock(block, static_cast<uint16_t>(startLine), static_cast<uint16_t>(blockRows));
+            startLine += blockRows;
+            blockRows = 0;
+            block.clear();
+        }
+        block.insert(block.end(), unit, unit + length);
+        blockRows += rows;
+    };
+
+    std::vector<uint8_t> row;
+    while (startLine + blockRows < height) {
+        // The pipeline writes up to its bytes per row, which may grow.
+        if (pipeline.bytesPerRow() > row.size()) row.resize(pipeline.bytesPerRow());
+        int16_t number = 0;
+        uint32_t length = 0;
+        uint8_t repeat = 1;
+        uint8_t covered = 1;
+        (void)pipeline.getRow(row.data(), number, length, repeat, covered);
+        if (length == 0) break;
+        length = std::min<uint32_t>(length, static_cast<uint32_t>(row.size()));
+        const uint32_t unitRows = std::max<uint32_t>(covered, 1);
+        for (uint32_t r = 0; r < std::max<uint32_t>(repeat, 1) && startLine + blockRows < height; ++r)
+            append(row.data(), length, std::min(unitRows, height - (startLine + blockRows)));
+    }
+    if (startLine + blockRows < height) {
+        // Rows a damaged bitmap could not give: zero rows, encoded alike.
+        const uint32_t pad = blocks.rowPad;
+        const uint32_t raw =
+            ((static_cast<uint32_t>(blocks.bitsPerPixel) * blocks.width + 7) / 8 + pad - 1) / pad * pad;
+        std::vector<uint8_t> zeros(raw, 0);
+        std::vector<uint8_t> unit = zeros;
+        if (blocks.runLength) {
+            unit.resize(raw + (raw + 126) / 127 + 2);
+            unit.resize(GRunLengthStage::packBits(zeros.data(), raw, unit.data()));
+        }
+        while (startLine + blockRows < height)
+            append(unit.data(), static_cast<uint32_t>(unit.size()), 1);
+    }
+    if (!block.empty()) writeBlock(block, static_cast<uint16_t>(startLine), static_cast<uint16_t>(blockRows));
+}
+
+uint16_t GPdlGenerator::sendImage(const GBitmap& bitmap, const GRect& source, const GRect& destination,
+    const ImageRowForm& form,
+    const std::function<uint16_t(GBitmapRowPipeline& pipeline, uint8_t componentBits, uint16_t width, uint16_t height)>&
+        send)
+{
+    if (bitmap.isNull() || !hasArea(source) || !hasArea(destination)) return 0;
+    GRect target = destination;
+    GBitmapRowRequest request;
+    fillImageRowRequest(request, expandedBitmap(bitmap), source, target, form);
+    GBitmapRowPipeline pipeline(request);
+    const std::optional<uint8_t> componentBits = rasterComponentBits(pipeline.bitsPerPixel());
+    if (!componentBits) return kImageDepthStatus;
+    GRect rows;
+    pipeline.bounds(rows);
+    if (!hasArea(rows)) return 0;
+    return send(pipeline, *componentBits, static_cast<uint16_t>(rows.width()), static_cast<uint16_t>(rows.height()));
+}
+
+GBitmap* GPdlGenerator::patternCell(
+    GRasterPaint* paint, bool applicationScaled, int16_t yResolution, GRect& bounds, GRect& cell)
+{
+    // The resolution hatches are drawn for.
+    constexpr int16_t kPatternResolution = 150;
+    GBitmap* bitmap = paint != nullptr ? paint->bitmap() : nullptr;
+    if (bitmap == nullptr || bitmap->isNull()) return nullptr;
+    bitmap->bounds(bounds);
+    if (!hasArea(bounds)) return nullptr;
+    int32_t factor = 1;
+    if (paint->hatched() != 0 || (applicationScaled && paint->builtIn() == 0))
+        factor = std::max(1, yResolution / kPatternResolution);
+    const auto side =
+        static_cast<int16_t>(std::min({bounds.width() * factor, bounds.height() * factor, kLargestPageExtent}));
+    cell = GRect(0, 0, side, side);
+    return bitmap;
 }

@@ -9,19 +9,28 @@
 #include "engine/foundation/GRect.h"
 #include "engine/foundation/GScaleFactors.h"
 #include "engine/foundation/MPersistentClass.h"
+#include "engine/pdl/PdlChannelLatch.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
+class GBitmap;
+class GBitmapRowPipeline;
 class GColorPaint;
 class GDeviceFontDescription;
 class GFont;
 struct GFontInfo;
 class GJobContext;
+class GDitherMatrix;
 class GMedia;
+class GPaletteTable;
+class GRasterGraphic;
 class GRasterPaint;
+struct GBitmapRowRequest;
 
 // The base of the page description generators, the last link of a printer:
 // it turns the commands reaching its visit hooks into printer-language bytes
@@ -45,6 +54,9 @@ public:
     static constexpr uint32_t kBytesPerMemoryUnit = 10485;
     // The status of a document start that finds no usable output channel.
     static constexpr uint16_t kNoChannelStatus = 601;
+    // The status of an image whose rows come out of the row pipeline at a
+    // depth no generator sends (other than 1, 4, 8 and 24 bits).
+    static constexpr uint16_t kImageDepthStatus = 606;
 
     GPdlGenerator() = default;
     GPdlGenerator(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
@@ -72,6 +84,28 @@ public:
     [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
     // Nothing: the concrete generator moves into the page itself.
     [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
+    // The language's end of the job (endJob), the job flags closed, then an
+    // owned channel closed and dropped. Answers the pending error, or the
+    // status of a close that failed.
+    [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
+    // Inside a document the language's abandoned job (abandonJob) and the
+    // job flags cleared; answers the pending error.
+    [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
+
+    // Generators ask for no device capabilities.
+    int32_t capabilities() const override { return 0; }
+    // Attributes a language does not write are marked unchanged (an enum
+    // attribute with its entries); each answers the pending error.
+    [[nodiscard]] uint16_t visitValueAttribute(GValueAttribute* object) override;
+    [[nodiscard]] uint16_t visitStringAttribute(GStringAttribute* object) override;
+    [[nodiscard]] uint16_t visitEnumAttribute(GEnumAttribute* object) override;
+    [[nodiscard]] uint16_t visitRangeAttribute(GRangeAttribute* object) override;
+    [[nodiscard]] uint16_t visitColorMap(GColorMap* object) override;
+    [[nodiscard]] uint16_t visitHalftone(GHalftone* object) override;
+
+    // The first output error not yet reported, then 0.
+    [[nodiscard]] uint16_t takePendingError() { return static_cast<uint16_t>(channelLatch().takePendingError()); }
+    bool outputEnabled() const { return channelLatch().outputEnabled(); }
 
     // The pen and brush sources every generator writes in its language.
     [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override = 0;
@@ -114,11 +148,145 @@ public:
     GDownloadedFontList* downloadedFonts() const { return m_downloadedFonts.get(); }
     GCodeRemapTable* codeRemap() const { return m_codeRemap.get(); }
 
+    // The PCL symbol set of an encoding kind; 0 for a kind without one.
+    static uint16_t symbolSetFor(int32_t encodingKind);
+
     static uint32_t version() { return 1; }
 
 protected:
-    // Drops the writer's sink's copy of `channel` when it holds that one.
-    virtual void releaseSinkChannel(const GOutputChannel* channel) { (void)channel; }
+    // The latch of the generator's sink; a generator without a sink of its
+    // own keeps the base's.
+    virtual PdlChannelLatch& channelLatch() { return m_latch; }
+    virtual const PdlChannelLatch& channelLatch() const { return m_latch; }
+    // The output latch `other` has, for a copy or an assignment.
+    void copyLatch(const GPdlGenerator& other)
+    {
+        channelLatch().setLatch(other.channelLatch().outputEnabled(), other.channelLatch().pendingError());
+    }
+    // What ends a job in the language, its buffer flushed to the channel;
+    // the base writes nothing.
+    virtual void endJob() { }
+    // What a job abort inside a document does in the language; by default
+    // the job ends as at a document end.
+    virtual void abandonJob() { endJob(); }
+    // The generator as a `Generator` when `other` is the same object or of
+    // the same class with equivalent generator parts; null otherwise.
+    template <class Generator>
+    const Generator* equivalentGenerator(const MPersistentObject* other) const
+    {
+        if (other == this) return static_cast<const Generator*>(this);
+        if (other == nullptr || other->isA() != isA() || !GPdlGenerator::isEquivalent(other)) return nullptr;
+        return static_cast<const Generator*>(other);
+    }
+    // New, empty font bookkeeping and the configuration's device font lists:
+    // what a made, copied or restored generator starts from.
+    void prepareFonts();
+
+    // The middle of every generator's stored form, after its version word
+    // and its own first word: the pending error (as `Error`), the
+    // output-enabled flag (int32) and the x and y resolutions; the
+    // generator's own last words follow.
+    template <class Error, class Sink, class Resolution, class... Tail>
+    void saveOutputFields(Sink& sink, Resolution xResolution, Resolution yResolution, const Tail&... tail) const
+    {
+        sink << static_cast<Error>(channelLatch().pendingError())
+             << static_cast<int32_t>(channelLatch().outputEnabled() ? 1 : 0) << xResolution << yResolution;
+        (sink << ... << tail);
+    }
+    // Reads what saveOutputFields wrote, preceded by the generator's own
+    // first word, into the given fields and the latch; on a short stream
+    // nothing changes and the answer is false.
+    template <class Error, class Source, class First, class Resolution, class... Tail>
+    bool restoreOutputFields(
+        Source& source, First& first, Resolution& xResolution, Resolution& yResolution, Tail&... tail)
+    {
+        First firstRead = 0;
+        Error pendingError = 0;
+        int32_t outputEnabled = 0;
+        Resolution xRead = 0;
+        Resolution yRead = 0;
+        std::tuple<Tail...> tailRead {};
+        source >> firstRead >> pendingError >> outputEnabled >> xRead >> yRead;
+        std::apply([&source](auto&... each) { (source >> ... >> each); }, tailRead);
+        if (!source.good()) return false;
+        first = firstRead;
+        channelLatch().setLatch(outputEnabled != 0, static_cast<int16_t>(pendingError));
+        xResolution = xRead;
+        yResolution = yRead;
+        std::tie(tail...) = tailRead;
+        return true;
+    }
+
+    // The document's resolution entry (key 313 with its x and y values);
+    // none unless it has both.
+    static std::optional<std::pair<int32_t, int32_t>> documentResolution(GState* document);
+    // The orientation index of a page rotation: 0 (none or portrait), 1 (90
+    // degrees), 2 (180) and 3 (270).
+    static uint8_t orientationIndex(const std::optional<int32_t>& degrees);
+    // The value the association list maps `probe` to; null without a list.
+    static MPersistentObject* associatedValue(const MPersistentObject* list, const MPersistentObject* probe);
+
+    // A raster graphic clipped to the printable area of `media` (at the page
+    // scale) and to the graphic state's clip box: `draw` gets the source and
+    // destination rectangles unless nothing of it is visible. Answers the
+    // pending error, else the status `draw` answered.
+    uint16_t drawClippedRaster(GRasterGraphic* object, const GMedia* media,
+        const std::function<uint16_t(const GBitmap& bitmap, const GRect& source, const GRect& destination)>& draw);
+    // `bitmap`, an LZW-compressed one expanded (or as it is when that fails).
+    static GBitmap expandedBitmap(const GBitmap& bitmap);
+    // How an image's rows leave the row pipeline.
+    struct ImageRowForm {
+        bool colour = false;     // RGB rows, else grey
+        bool dither = false;     // grey rows dithered with `matrix`
+        bool runLength = false;  // run-length rows, else plain padded rows
+        uint16_t rowPad = 1;     // rows padded to a multiple of this many bytes
+        const GDitherMatrix* matrix = nullptr;
+    };
+    // Whether grey image rows are dithered: not in colour output, two-bit
+    // output or at 1200 dpi.
+    static bool dithersImages(bool colour, bool twoBitOutput, int16_t xResolution, int16_t yResolution);
+    // The row request for `source` of `pixels` stretched to `target`.
+    static void fillImageRowRequest(GBitmapRowRequest& request, const GBitmap& pixels, const GRect& source,
+        GRect& target, const ImageRowForm& form);
+    // The palette's colours as a colour space table of 2^bitsPerPixel
+    // entries: RGB triples, or luminance bytes when `gray`; zeros where the
+    // palette is shorter.
+    static std::vector<uint8_t> paletteTable(const GPaletteTable& palette, uint8_t bitsPerPixel, bool gray);
+    // How the rows of an image are grouped into data blocks.
+    struct ImageBlocks {
+        uint16_t width = 0;
+        uint16_t height = 0;
+        uint8_t bitsPerPixel = 0;
+        uint16_t rowPad = 1;     // of a zero row standing for a missing one
+        bool runLength = false;  // zero rows run-length encoded
+        uint32_t limit = 0;      // block size limit in bytes
+        // The limit counts a row's full width against the block and is not
+        // reached (below it), else only the unit's bytes (at most it).
+        bool belowLimitWithRow = false;
+    };
+    // The pipeline's rows in blocks of whole rows, each handed to
+    // `writeBlock` with its first row and row count; rows missing from a
+    // damaged bitmap go out as zero rows, so every declared row is sent. A
+    // block always takes its first unit, however long.
+    static void writeImageBlocks(GBitmapRowPipeline& pipeline, const ImageBlocks& blocks,
+        const std::function<void(const std::vector<uint8_t>& block, uint16_t startLine, uint16_t rows)>& writeBlock);
+    // Sends `source` of `bitmap` stretched to `destination` through a row
+    // pipeline of `form` (an LZW-compressed bitmap expanded first, or sent
+    // as it is when that fails): `send` gets the pipeline, the bits of its
+    // components and its rows' width and height, and answers the status.
+    // Nothing is sent for an empty bitmap, rectangle or row area (answer 0)
+    // nor for rows of a depth not sent (kImageDepthStatus).
+    uint16_t sendImage(const GBitmap& bitmap, const GRect& source, const GRect& destination, const ImageRowForm& form,
+        const std::function<uint16_t(
+            GBitmapRowPipeline& pipeline, uint8_t componentBits, uint16_t width, uint16_t height)>& send);
+    // The bitmap of a pattern paint and the square `cell` it is drawn on
+    // (`bounds` receives the bitmap's): hatches, and application patterns
+    // when `applicationScaled`, are drawn for 150 dpi and enlarged to
+    // `yResolution` (a factor below 1 would leave nothing to draw), at most
+    // to the largest page extent. Null for a paint without a bitmap of some
+    // area.
+    static GBitmap* patternCell(
+        GRasterPaint* paint, bool applicationScaled, int16_t yResolution, GRect& bounds, GRect& cell);
     // The largest page extent in page units; also the extent of a page
     // without a medium.
     static constexpr int32_t kLargestPageExtent = 0x7FFF;
@@ -189,6 +357,7 @@ private:
     GDeviceFontListComposite* m_deviceFonts = nullptr;  // the configuration's or one of m_madeFontLists
     std::vector<std::unique_ptr<GDeviceFontListComposite>> m_madeFontLists;
     GMemoryBudget m_fontMemory;
+    PdlChannelLatch m_latch;
     // Declared last: releasing a listed font gives its bytes back to the
     // budget above, so the list goes first.
     std::unique_ptr<GDownloadedFontList> m_downloadedFonts;

@@ -1,8 +1,8 @@
 #include "tests/fuzz/PclTemplateFuzz.h"
 
-#include "engine/pdl/GPclFormatter.h"
-#include "engine/pdl/PclStream.h"
-#include "engine/pdl/XLStreamSink.h"
+#include "engine/pdl/pcl5e/GPclFormatter.h"
+#include "engine/pdl/pcl5e/PclStream.h"
+#include "engine/pdl/pclxl/XLStreamSink.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "engine/device/GMedia.h"
 #include "engine/driver/GJobContext.h"
 #include "engine/foundation/MHandle.h"
-#include "engine/pdl/GOcelune.h"
+#include "engine/pdl/pclxl/GOcelune.h"
 #include "tools/kvprint/PrintJobContext.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/TextDocument.h"

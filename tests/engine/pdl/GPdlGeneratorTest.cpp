@@ -9,9 +9,9 @@
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/graphics/GState.h"
-#include "engine/pdl/GOcelune.h"
-#include "engine/pdl/GPcl5e.h"
-#include "engine/pdl/GPostScript.h"
+#include "engine/pdl/pclxl/GOcelune.h"
+#include "engine/pdl/pcl5e/GPcl5e.h"
+#include "engine/pdl/postscript/GPostScript.h"
 #include "platform/rw/RWPersistence.h"
 #include "tests/engine/pdl/PdlTestChannel.h"
 
@@ -48,6 +48,21 @@ TEST(GPdlGeneratorTest, MixCodesBecomeTernaryRasterOperations)
     }
     EXPECT_TRUE(generator.hasBang("a!b"));
     EXPECT_FALSE(generator.GPdlGenerator::hasBang("a!b"));
+}
+
+// The PCL symbol sets every generator names its character sets by.
+TEST(GPdlGeneratorTest, SymbolSetsOfTheCharacterSets)
+{
+    const struct {
+        int32_t encoding;
+        uint16_t symbolSet;
+    } cases[] = {{1, 1}, {2, 2}, {3, 621}, {4, 629}, {5, 293}, {6, 180}, {7, 295}, {8, 296}, {9, 310}, {12, 620},
+        {14, 306}, {15, 628}, {16, 590}, {17, 619}, {18, 579}, {19, 643}, {20, 616}, {21, 616}, {22, 584}, {23, 596},
+        {53, 18540}, {54, 18604}, {55, 460}, {0, 0}, {10, 0}, {11, 0}, {13, 0}, {24, 0}, {52, 0}, {56, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        EXPECT_EQ(GPdlGenerator::symbolSetFor(c.encoding), c.symbolSet);
+    }
 }
 
 TEST(GPdlGeneratorTest, DocumentStartSetsTheFontBudgetFromTheAvailableMemory)

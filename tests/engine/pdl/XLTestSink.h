@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/pdl/XLStream.h"
-#include "engine/pdl/XLStreamSink.h"
+#include "engine/pdl/pclxl/XLStream.h"
+#include "engine/pdl/pclxl/XLStreamSink.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // into a PCL XL file or a spooler queue, read back with the independent PCL
 // XL lister and its checks.
 #include "engine/commands/GTextGraphic.h"
-#include "engine/pdl/GOcelune.h"
+#include "engine/pdl/pclxl/GOcelune.h"
 #include "platform/fonts/FontFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
