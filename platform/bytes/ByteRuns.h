@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 // Loops over rows of bytes that the row encoders run for every row: they
 // compare bytes sixteen at a time where the processor has 128-bit registers
@@ -19,13 +22,15 @@ constexpr size_t byteBitWords(size_t count) { return (count + 63) / 64; }
 
 namespace byte_runs {
 
-// A word of bits from the bytes at `at`, 64 of them, each bit from
-// `equal(k)` for byte k (a 16-bit mask of sixteen bytes a call where there
-// are vector registers).
+// The words of bits of bytes `from` (a multiple of 64) to `count`, each bit
+// from `one(k)` for byte k, or sixteen at a time from `sixteen(k)` (a 16-bit
+// mask) where there are vector registers; bits[0] is the word of bytes 0 to
+// 63.
 template <class Sixteen, class One>
-void fillBits(size_t count, uint64_t* bits, Sixteen sixteen, One one)
+void fillBits(size_t from, size_t count, uint64_t* bits, Sixteen sixteen, One one)
 {
-    size_t j = 0;
+    size_t j = from;
+    bits += from / 64;
 #if defined(__SSE2__)
     for (; j + 64 <= count; j += 64)
         *bits++ = static_cast<uint64_t>(sixteen(j)) | static_cast<uint64_t>(sixteen(j + 16)) << 16 |
@@ -42,6 +47,48 @@ void fillBits(size_t count, uint64_t* bits, Sixteen sixteen, One one)
         word |= static_cast<uint64_t>(one(j) ? 1 : 0) << shift;
     *bits = word;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The build targets every 64-bit x86 processor; where one has 256-bit
+// registers, the bitmaps' whole words are made 32 bytes a compare, which
+// halves the work of a row. The loops answer the first byte they left.
+#define KV_BYTE_RUNS_AVX2 1
+
+inline bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+__attribute__((target("avx2"))) inline uint32_t equal32(const uint8_t* a, const uint8_t* b)
+{
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)))));
+}
+
+// Whole words of equal neighbours from byte `from` (a multiple of 64, at
+// least 64: byte 0 has no neighbour).
+__attribute__((target("avx2"))) inline size_t equalNeighbourWords256(
+    const uint8_t* bytes, size_t from, size_t count, uint64_t* bits)
+{
+    size_t j = from;
+    for (; j + 64 <= count; j += 64)
+        bits[j / 64] = static_cast<uint64_t>(equal32(bytes + j, bytes + j - 1)) |
+            static_cast<uint64_t>(equal32(bytes + j + 32, bytes + j + 31)) << 32;
+    return j;
+}
+
+__attribute__((target("avx2"))) inline size_t differingWords256(
+    const uint8_t* a, const uint8_t* b, size_t count, uint64_t* bits)
+{
+    size_t j = 0;
+    for (; j + 64 <= count; j += 64)
+        bits[j / 64] = ~(static_cast<uint64_t>(equal32(a + j, b + j)) |
+            static_cast<uint64_t>(equal32(a + j + 32, b + j + 32)) << 32);
+    return j;
+}
+#endif
 
 }  // namespace byte_runs
 
@@ -64,7 +111,15 @@ inline void equalNeighbourBits(const uint8_t* bytes, size_t count, uint64_t* bit
 #else
     const auto sixteen = [](size_t) { return 0u; };
 #endif
-    byte_runs::fillBits(count, bits, sixteen, [bytes](size_t at) { return at != 0 && bytes[at] == bytes[at - 1]; });
+    const auto one = [bytes](size_t at) { return at != 0 && bytes[at] == bytes[at - 1]; };
+    size_t from = 0;
+#if defined(KV_BYTE_RUNS_AVX2) && defined(__SSE2__)
+    if (count >= 128 && byte_runs::hasAvx2()) {
+        byte_runs::fillBits(0, 64, bits, sixteen, one);
+        from = byte_runs::equalNeighbourWords256(bytes, 64, count, bits);
+    }
+#endif
+    byte_runs::fillBits(from, count, bits, sixteen, one);
 }
 
 // Bit j set when a[j] differs from b[j], for j below `count`; the bits from
@@ -82,7 +137,11 @@ inline void differingByteBits(const uint8_t* a, const uint8_t* b, size_t count, 
 #else
     const auto sixteen = [](size_t) { return 0u; };
 #endif
-    byte_runs::fillBits(count, bits, sixteen, [a, b](size_t at) { return a[at] != b[at]; });
+    size_t from = 0;
+#if defined(KV_BYTE_RUNS_AVX2) && defined(__SSE2__)
+    if (count >= 64 && byte_runs::hasAvx2()) from = byte_runs::differingWords256(a, b, count, bits);
+#endif
+    byte_runs::fillBits(from, count, bits, sixteen, [a, b](size_t at) { return a[at] != b[at]; });
 }
 
 // The bits of a bitmap from bit `from` on, as the low bits of a word; the

@@ -19,14 +19,15 @@ using kv::platform::tripleEnd;
 bool bitOf(const std::vector<uint64_t>& bits, size_t j) { return (bits[j / 64] >> (j % 64) & 1) != 0; }
 
 // Lengths around the rounds' edges (sixteen bytes with vector registers, 64
-// to a word), each over bytes of few values so that equal neighbours and
+// to a word, several words made 32 bytes a compare where the processor can),
+// each over bytes of few values so that equal neighbours and
 // equal bytes are common, one place changed after another; every bit is
 // checked against a byte-at-a-time comparison, and the bits after the last
 // byte stay 0.
 TEST(ByteRunsTest, BitmapsMarkEveryByteOfARow)
 {
     std::mt19937 random(64);
-    for (const size_t length : {1u, 2u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 80u, 127u, 128u, 129u, 200u}) {
+    for (const size_t length : {1u, 2u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 80u, 127u, 128u, 129u, 200u, 256u, 300u}) {
         SCOPED_TRACE(length);
         std::vector<uint8_t> a(length);
         std::vector<uint8_t> b(length);
