@@ -66,7 +66,7 @@ int32_t GAdaptiveCompressionStage::getRow(
     uint8_t* const data = buffer + 3;
     const auto encode = [&](uint8_t method) -> uint32_t {
         if (method == 0) {
-            std::memcpy(data, row, c + m_padCount);
+            kv::platform::copyBytes(data, row, c + m_padCount);
             return c + m_padCount;
         }
         return method == 2 ? m_runLength->encodeMarkedRow(row, data) : m_deltaRow->encodeMarkedRow(row, data);
@@ -88,7 +88,7 @@ int32_t GAdaptiveCompressionStage::getRow(
         length = 0;
         return kRowTooLong;
     }
-    if (method != 3) std::memcpy(m_seed, row, c);
+    if (method != 3) kv::platform::copyBytes(m_seed, row, c);
     buffer[0] = method;
     buffer[1] = static_cast<uint8_t>(size >> 8);
     buffer[2] = static_cast<uint8_t>(size);

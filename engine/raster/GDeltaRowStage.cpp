@@ -123,6 +123,6 @@ uint32_t GDeltaRowStage::encodeMarkedRow(const uint8_t* row, uint8_t* out)
             offset = 0;
         }
     }
-    std::memcpy(m_seed.get(), row, count);
+    kv::platform::copyBytes(m_seed.get(), row, count);
     return static_cast<uint32_t>(o - out);
 }

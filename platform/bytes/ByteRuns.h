@@ -268,13 +268,28 @@ inline size_t tripleEnd(const uint8_t* bytes, size_t from, size_t last, size_t c
     return last + 1;
 }
 
-// Copies `count` bytes sixteen bytes a store: up to fifteen
-// bytes after `to + count` are written and after `from + count` read, so
-// both must have that room.
-inline void copyInSixteens(uint8_t* to, const uint8_t* from, size_t count)
+// Copies `count` bytes sixteen at a time, the last sixteen over some
+// already copied. A row encoder copies each row between the same buffers:
+// the C library copies a few kilobytes with the processor's string move,
+// which some processors run several times slower when the two buffers lie
+// at certain distances from each other, and then every row pays it.
+inline void copyBytes(uint8_t* to, const uint8_t* from, size_t count)
 {
-    for (size_t k = 0; k < count; k += 16)
-        std::memcpy(to + k, from + k, 16);
+    if (count < 16) {
+        std::memcpy(to, from, count);
+        return;
+    }
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= count; k += 16)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    if (k != count)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 16),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 16)));
+#else
+    std::memcpy(to, from, count);
+#endif
 }
 
 }  // namespace kv::platform

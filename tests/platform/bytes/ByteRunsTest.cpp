@@ -10,6 +10,7 @@ namespace {
 
 using kv::platform::bitsFrom;
 using kv::platform::byteBitWords;
+using kv::platform::copyBytes;
 using kv::platform::differingByteBits;
 using kv::platform::equalNeighbourBits;
 using kv::platform::runEnd;
@@ -108,6 +109,22 @@ TEST(ByteRunsTest, CountsAndReadsBitsAcrossWords)
     } counts[] = {{0, 0}, {1, 1}, {63, 1}, {64, 2}, {65, 3}, {72, 10}, {128, 10}};
     for (const auto& count : counts)
         EXPECT_EQ(setBitCount(bits.data(), count.count), count.set) << count.count;
+}
+
+// Every length up to a few rounds of sixteen, from and to places off any
+// alignment: the bytes arrive, and none is written before or after them.
+TEST(ByteRunsTest, CopiesExactlyTheBytesAsked)
+{
+    std::vector<uint8_t> from(80);
+    for (size_t i = 0; i < from.size(); ++i)
+        from[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t count = 0; count <= 70; ++count) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> to(count + 9, 0xEE);
+        copyBytes(to.data() + 3, from.data() + 5, count);
+        for (size_t i = 0; i < to.size(); ++i)
+            ASSERT_EQ(to[i], i >= 3 && i < 3 + count ? from[i + 2] : 0xEE) << "byte " << i;
+    }
 }
 
 }  // namespace
