@@ -123,6 +123,7 @@ uint32_t GDeltaRowStage::encodeMarkedRow(const uint8_t* row, uint8_t* out)
             offset = 0;
         }
     }
-    kv::platform::copyBytes(m_seed.get(), row, count);
+    // A row without a command is its seed already.
+    if (o != out) kv::platform::copyBytes(m_seed.get(), row, count);
     return static_cast<uint32_t>(o - out);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -194,6 +195,75 @@ inline bool hasPopulationCount()
 #endif
 
 }  // namespace byte_runs
+
+namespace byte_runs {
+
+template <class Equal>
+size_t countEqualWith(const uint8_t* a, const uint8_t* b, size_t count, size_t width, Equal equalLanes)
+{
+    // Each lane counts its equal bytes in a byte, emptied into the total
+    // before it could pass 255.
+    size_t equal = 0;
+    size_t k = 0;
+    while (k + width <= count) {
+        const size_t rounds = std::min((count - k) / width, size_t {255});
+        equal += equalLanes(a + k, b + k, rounds);
+        k += rounds * width;
+    }
+    for (; k < count; ++k)
+        equal += a[k] == b[k] ? 1 : 0;
+    return equal;
+}
+
+#if defined(__SSE2__)
+// Equal bytes of `rounds` of sixteen.
+inline size_t equalLanes128(const uint8_t* a, const uint8_t* b, size_t rounds)
+{
+    __m128i lanes = _mm_setzero_si128();
+    for (size_t r = 0; r < rounds; ++r, a += 16, b += 16)
+        lanes = _mm_sub_epi8(lanes,
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+}
+#endif
+
+#if defined(KV_BYTE_RUNS_AVX2)
+__attribute__((target("avx2"))) inline size_t equalLanes256(const uint8_t* a, const uint8_t* b, size_t rounds)
+{
+    __m256i lanes = _mm256_setzero_si256();
+    for (size_t r = 0; r < rounds; ++r, a += 32, b += 32)
+        lanes = _mm256_sub_epi8(lanes,
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b))));
+    const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+    return static_cast<size_t>(_mm256_extract_epi16(sums, 0)) + static_cast<size_t>(_mm256_extract_epi16(sums, 4)) +
+        static_cast<size_t>(_mm256_extract_epi16(sums, 8)) + static_cast<size_t>(_mm256_extract_epi16(sums, 12));
+}
+#endif
+
+}  // namespace byte_runs
+
+// How many of the `count` places hold the same byte in `a` and in `b`: for
+// a caller that weighs encodings by their matches before making the bitmap
+// of the one it takes.
+inline size_t equalByteCount(const uint8_t* a, const uint8_t* b, size_t count)
+{
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (byte_runs::hasAvx2()) return byte_runs::countEqualWith(a, b, count, 32, byte_runs::equalLanes256);
+#endif
+#if defined(__SSE2__)
+    return byte_runs::countEqualWith(a, b, count, 16, byte_runs::equalLanes128);
+#else
+    return byte_runs::countEqualWith(a, b, count, 1, [](const uint8_t* x, const uint8_t* y, size_t rounds) {
+        size_t equal = 0;
+        for (size_t r = 0; r < rounds; ++r)
+            equal += x[r] == y[r] ? 1 : 0;
+        return equal;
+    });
+#endif
+}
 
 // How many of the bitmap's first `count` bits are set.
 inline size_t setBitCount(const uint64_t* bits, size_t count)

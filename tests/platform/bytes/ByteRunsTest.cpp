@@ -12,6 +12,7 @@ using kv::platform::bitsFrom;
 using kv::platform::byteBitWords;
 using kv::platform::copyBytes;
 using kv::platform::differingByteBits;
+using kv::platform::equalByteCount;
 using kv::platform::equalNeighbourBits;
 using kv::platform::runEnd;
 using kv::platform::setBitCount;
@@ -109,6 +110,28 @@ TEST(ByteRunsTest, CountsAndReadsBitsAcrossWords)
     } counts[] = {{0, 0}, {1, 1}, {63, 1}, {64, 2}, {65, 3}, {72, 10}, {128, 10}};
     for (const auto& count : counts)
         EXPECT_EQ(setBitCount(bits.data(), count.count), count.set) << count.count;
+}
+
+// Lengths around the rounds' edges and past the 255 rounds a lane counts
+// before it is emptied, over bytes of few values; against a byte-at-a-time
+// count.
+TEST(ByteRunsTest, CountsEqualBytesAtEveryLength)
+{
+    std::mt19937 random(5);
+    for (const size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 4080u, 4081u, 8160u, 8161u, 20000u}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> a(length);
+        std::vector<uint8_t> b(length);
+        size_t expected = 0;
+        for (size_t i = 0; i < length; ++i) {
+            a[i] = static_cast<uint8_t>(random() % 2);
+            // A stretch all equal, longer than 255 rounds of 32, fills a
+            // lane's count fastest.
+            b[i] = i < 9000 ? a[i] : static_cast<uint8_t>(random() % 2);
+            expected += a[i] == b[i] ? 1 : 0;
+        }
+        EXPECT_EQ(equalByteCount(a.data(), b.data(), length), expected);
+    }
 }
 
 // Every length up to a few rounds of sixteen, from and to places off any
