@@ -50,13 +50,10 @@ int32_t GAdaptiveCompressionStage::getRow(
     const uint32_t c = m_rawBytes;
 
     // s: bytes equal to the seed; r: bytes equal to their left neighbour.
-    // The encoders' marks count them, and encode the row after.
-    m_deltaRow->markChanges(row);
-    m_runLength->markEqualNeighbours(row);
-    const uint32_t s =
-        m_seedValid != 0 ? c - static_cast<uint32_t>(kv::platform::setBitCount(m_deltaRow->changeBits(), c)) : 0;
+    // Only the method taken makes its bitmap of the row.
+    const uint32_t s = m_seedValid != 0 ? static_cast<uint32_t>(kv::platform::equalByteCount(row, m_seed, c)) : 0;
     m_seedValid = 1;
-    const uint32_t r = static_cast<uint32_t>(kv::platform::setBitCount(m_runLength->equalNeighbourBits(), c));
+    const uint32_t r = c == 0 ? 0 : static_cast<uint32_t>(kv::platform::equalByteCount(row + 1, row, c - 1));
 
     // A block's length has 16 bits: a row whose likely-smallest method would
     // not fit goes by the next that does. Only the delta encoder changes the
@@ -66,10 +63,10 @@ int32_t GAdaptiveCompressionStage::getRow(
     uint8_t* const data = buffer + 3;
     const auto encode = [&](uint8_t method) -> uint32_t {
         if (method == 0) {
-            std::memcpy(data, row, c + m_padCount);
+            kv::platform::copyBytes(data, row, c + m_padCount);
             return c + m_padCount;
         }
-        return method == 2 ? m_runLength->encodeMarkedRow(row, data) : m_deltaRow->encodeMarkedRow(row, data);
+        return method == 2 ? m_runLength->encodeRow(row, data) : m_deltaRow->encodeRow(row, data);
     };
     std::array<uint8_t, 3> order {3, 2, 0};
     if (r < m_threshold && s < m_threshold)
@@ -88,7 +85,7 @@ int32_t GAdaptiveCompressionStage::getRow(
         length = 0;
         return kRowTooLong;
     }
-    if (method != 3) std::memcpy(m_seed, row, c);
+    if (method != 3) kv::platform::copyBytes(m_seed, row, c);
     buffer[0] = method;
     buffer[1] = static_cast<uint8_t>(size >> 8);
     buffer[2] = static_cast<uint8_t>(size);

@@ -15,6 +15,11 @@ namespace {
 // byte i), and the row the bytes for its read.
 constexpr uint32_t kDeltaWideRoom = 16;
 
+// Bytes left in the row from which a run of up to 16 bytes goes as two
+// commands of 8-byte stores whatever its length: 18 bytes of output, and the
+// row's 16 bytes from the run's start.
+constexpr uint32_t kDeltaPairRoom = 32;
+
 }  // namespace
 
 int32_t GDeltaRowStage::prepare()
@@ -81,6 +86,20 @@ uint32_t GDeltaRowStage::encodeMarkedRow(const uint8_t* row, uint8_t* out)
         // The run goes in commands of up to 8 bytes, the first with the
         // count of unchanged bytes before it.
         uint32_t offset = start - done;
+        done = end;
+        if (end - start <= 16 && offset < 31 && count - start >= kDeltaPairRoom) {
+            // Photographs change in short runs: one or two commands are
+            // written whole, the second's bytes left behind for the next
+            // command to write over when the run needs one only.
+            const uint32_t first = std::min(end - start, 8u);
+            const uint32_t second = end - start - first;
+            o[0] = static_cast<uint8_t>(((first - 1) << 5) + offset);
+            std::memcpy(o + 1, row + start, 8);
+            o[first + 1] = static_cast<uint8_t>((second - 1) << 5);
+            std::memcpy(o + first + 2, row + start + 8, 8);
+            o += end - start + 1 + (second != 0 ? 1 : 0);
+            continue;
+        }
         for (;;) {
             const uint32_t k = std::min(end - start, 8u);
             // Command byte: run length - 1 in the top 3 bits, the offset (or
@@ -103,8 +122,8 @@ uint32_t GDeltaRowStage::encodeMarkedRow(const uint8_t* row, uint8_t* out)
             if (start == end) break;
             offset = 0;
         }
-        done = end;
     }
-    std::memcpy(m_seed.get(), row, count);
+    // A row without a command is its seed already.
+    if (o != out) kv::platform::copyBytes(m_seed.get(), row, count);
     return static_cast<uint32_t>(o - out);
 }

@@ -25,17 +25,16 @@ public:
     // Encodes a row (already inverted when flagged) against the seed into
     // `out`, and makes it the seed; answers the bytes written.
     uint32_t encodeRow(const uint8_t* row, uint8_t* out);
-    // The two halves of encodeRow: marks the bytes of the row that differ
-    // from the seed, then encodes the row marked last.
-    void markChanges(const uint8_t* row);
-    uint32_t encodeMarkedRow(const uint8_t* row, uint8_t* out);
-    // The marks, a bit a byte (see platform/bytes/ByteRuns.h).
-    const uint64_t* changeBits() const { return m_changes.data(); }
     // The seed row of rawBytes bytes, owned by the stage.
     uint8_t* seedRow() const { return m_seed.get(); }
     uint32_t rawBytes() const { return m_rawBytes; }
 
 private:
+    // The two halves of encodeRow: marks the bytes of the row that differ
+    // from the seed (a bit a byte, see platform/bytes/ByteRuns.h), then
+    // encodes the row marked last.
+    void markChanges(const uint8_t* row);
+    uint32_t encodeMarkedRow(const uint8_t* row, uint8_t* out);
     std::unique_ptr<uint8_t[]> m_seed;
     std::vector<uint64_t> m_changes;
 };

@@ -73,6 +73,47 @@ void rleMarkPacketStarts(const uint64_t* equal, uint32_t count, uint64_t* starts
     starts[count / 64] |= uint64_t {1} << (count % 64);
 }
 
+// Where the byte-at-a-time machine's packet from `i` leaves the row and the
+// output, and how many packets it wrote.
+struct RleMachineStep {
+    uint32_t next;
+    uint8_t* out;
+    uint32_t packets;
+};
+
+// One packet of the machine from `i`, written at `o` (two when a literal
+// meets three equal bytes). A function of its own, apart from the loop over
+// marked starts, so that the loop keeps its output position in a register.
+RleMachineStep rleMachinePacket(const uint8_t* in, uint32_t count, uint32_t i, uint8_t* o)
+{
+    if (i + 1 == count) {
+        *o++ = 0;
+        *o++ = in[i];
+        return {count, o, 1};
+    }
+    uint32_t packets = 1;
+    if (in[i + 1] != in[i]) {
+        // A literal from i: in[i] != in[i + 1].
+        const uint32_t last = i + 128;
+        const auto triple = static_cast<uint32_t>(kv::platform::tripleEnd(in, i + 2, last, count));
+        const bool found = triple <= last;
+        const uint32_t end = found ? triple - 2 : std::min(count, last);
+        *o++ = static_cast<uint8_t>(end - i - 1);
+        if (count - i >= kRleWideRoom)
+            std::memcpy(o, in + i, 128);
+        else
+            std::memcpy(o, in + i, end - i);
+        o += end - i;
+        if (!found) return {end, o, packets};
+        i = end;
+        ++packets;
+    }
+    const auto end = static_cast<uint32_t>(kv::platform::runEnd(in, i + 1, std::min(count, i + 128), in[i]));
+    *o++ = static_cast<uint8_t>(1u - (end - i));
+    *o++ = in[i];
+    return {end, o, packets};
+}
+
 }  // namespace
 
 int32_t GRunLengthStage::prepare()
@@ -150,35 +191,11 @@ uint32_t GRunLengthStage::packMarked(
 
     uint8_t* o = out;
     uint32_t packets = 0;
-    // One packet of the machine from i (two when a literal meets three equal
-    // bytes); answers where the next starts.
-    const auto machinePacket = [&](uint32_t i) -> uint32_t {
-        ++packets;
-        if (i + 1 == count) {
-            *o++ = 0;
-            *o++ = in[i];
-            return count;
-        }
-        if (in[i + 1] != in[i]) {
-            // A literal from i: in[i] != in[i + 1].
-            const uint32_t last = i + 128;
-            const auto triple = static_cast<uint32_t>(kv::platform::tripleEnd(in, i + 2, last, count));
-            const bool found = triple <= last;
-            const uint32_t end = found ? triple - 2 : std::min(count, last);
-            *o++ = static_cast<uint8_t>(end - i - 1);
-            if (count - i >= kRleWideRoom)
-                std::memcpy(o, in + i, 128);
-            else
-                std::memcpy(o, in + i, end - i);
-            o += end - i;
-            if (!found) return end;
-            i = end;
-            ++packets;
-        }
-        const auto end = static_cast<uint32_t>(kv::platform::runEnd(in, i + 1, std::min(count, i + 128), in[i]));
-        *o++ = static_cast<uint8_t>(1u - (end - i));
-        *o++ = in[i];
-        return end;
+    const auto machinePacket = [in, count, &o, &packets](uint32_t i) {
+        const RleMachineStep step = rleMachinePacket(in, count, i, o);
+        o = step.out;
+        packets += step.packets;
+        return step.next;
     };
 
     if (!shortPackets) {

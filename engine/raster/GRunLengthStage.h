@@ -23,16 +23,15 @@ public:
     static uint32_t packBits(const uint8_t* input, uint32_t count, uint8_t* out);
     // PackBits of a row already inverted and followed by its padding.
     uint32_t encodeRow(const uint8_t* paddedRow, uint8_t* out);
-    // The two halves of encodeRow: marks the bytes of the padded row equal
-    // to the byte before them, then encodes the row marked last.
-    void markEqualNeighbours(const uint8_t* paddedRow);
-    uint32_t encodeMarkedRow(const uint8_t* paddedRow, uint8_t* out);
-    // The marks, a bit a byte (see platform/bytes/ByteRuns.h).
-    const uint64_t* equalNeighbourBits() const { return m_scratch.data(); }
     uint32_t rawBytes() const { return m_rawBytes; }
     uint32_t padCount() const { return m_padCount; }
 
 private:
+    // The two halves of encodeRow: marks the bytes of the padded row equal
+    // to the byte before them (a bit a byte, see platform/bytes/ByteRuns.h),
+    // then encodes the row marked last.
+    void markEqualNeighbours(const uint8_t* paddedRow);
+    uint32_t encodeMarkedRow(const uint8_t* paddedRow, uint8_t* out);
     // Marks the equal neighbours in the first words of `scratch`, which
     // holds 3 x ((count + 63) / 64 + 1) words.
     static void markEqualNeighbours(const uint8_t* input, uint32_t count, uint64_t* scratch);

@@ -1,10 +1,14 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 // Loops over rows of bytes that the row encoders run for every row: they
@@ -19,13 +23,15 @@ constexpr size_t byteBitWords(size_t count) { return (count + 63) / 64; }
 
 namespace byte_runs {
 
-// A word of bits from the bytes at `at`, 64 of them, each bit from
-// `equal(k)` for byte k (a 16-bit mask of sixteen bytes a call where there
-// are vector registers).
+// The words of bits of bytes `from` (a multiple of 64) to `count`, each bit
+// from `one(k)` for byte k, or sixteen at a time from `sixteen(k)` (a 16-bit
+// mask) where there are vector registers; bits[0] is the word of bytes 0 to
+// 63.
 template <class Sixteen, class One>
-void fillBits(size_t count, uint64_t* bits, Sixteen sixteen, One one)
+void fillBits(size_t from, size_t count, uint64_t* bits, Sixteen sixteen, One one)
 {
-    size_t j = 0;
+    size_t j = from;
+    bits += from / 64;
 #if defined(__SSE2__)
     for (; j + 64 <= count; j += 64)
         *bits++ = static_cast<uint64_t>(sixteen(j)) | static_cast<uint64_t>(sixteen(j + 16)) << 16 |
@@ -42,6 +48,48 @@ void fillBits(size_t count, uint64_t* bits, Sixteen sixteen, One one)
         word |= static_cast<uint64_t>(one(j) ? 1 : 0) << shift;
     *bits = word;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The build targets every 64-bit x86 processor; where one has 256-bit
+// registers, the bitmaps' whole words are made 32 bytes a compare, which
+// halves the work of a row. The loops answer the first byte they left.
+#define KV_BYTE_RUNS_AVX2 1
+
+inline bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+__attribute__((target("avx2"))) inline uint32_t equal32(const uint8_t* a, const uint8_t* b)
+{
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)))));
+}
+
+// Whole words of equal neighbours from byte `from` (a multiple of 64, at
+// least 64: byte 0 has no neighbour).
+__attribute__((target("avx2"))) inline size_t equalNeighbourWords256(
+    const uint8_t* bytes, size_t from, size_t count, uint64_t* bits)
+{
+    size_t j = from;
+    for (; j + 64 <= count; j += 64)
+        bits[j / 64] = static_cast<uint64_t>(equal32(bytes + j, bytes + j - 1)) |
+            static_cast<uint64_t>(equal32(bytes + j + 32, bytes + j + 31)) << 32;
+    return j;
+}
+
+__attribute__((target("avx2"))) inline size_t differingWords256(
+    const uint8_t* a, const uint8_t* b, size_t count, uint64_t* bits)
+{
+    size_t j = 0;
+    for (; j + 64 <= count; j += 64)
+        bits[j / 64] = ~(static_cast<uint64_t>(equal32(a + j, b + j)) |
+            static_cast<uint64_t>(equal32(a + j + 32, b + j + 32)) << 32);
+    return j;
+}
+#endif
 
 }  // namespace byte_runs
 
@@ -64,7 +112,15 @@ inline void equalNeighbourBits(const uint8_t* bytes, size_t count, uint64_t* bit
 #else
     const auto sixteen = [](size_t) { return 0u; };
 #endif
-    byte_runs::fillBits(count, bits, sixteen, [bytes](size_t at) { return at != 0 && bytes[at] == bytes[at - 1]; });
+    const auto one = [bytes](size_t at) { return at != 0 && bytes[at] == bytes[at - 1]; };
+    size_t from = 0;
+#if defined(KV_BYTE_RUNS_AVX2) && defined(__SSE2__)
+    if (count >= 128 && byte_runs::hasAvx2()) {
+        byte_runs::fillBits(0, 64, bits, sixteen, one);
+        from = byte_runs::equalNeighbourWords256(bytes, 64, count, bits);
+    }
+#endif
+    byte_runs::fillBits(from, count, bits, sixteen, one);
 }
 
 // Bit j set when a[j] differs from b[j], for j below `count`; the bits from
@@ -82,7 +138,11 @@ inline void differingByteBits(const uint8_t* a, const uint8_t* b, size_t count, 
 #else
     const auto sixteen = [](size_t) { return 0u; };
 #endif
-    byte_runs::fillBits(count, bits, sixteen, [a, b](size_t at) { return a[at] != b[at]; });
+    size_t from = 0;
+#if defined(KV_BYTE_RUNS_AVX2) && defined(__SSE2__)
+    if (count >= 64 && byte_runs::hasAvx2()) from = byte_runs::differingWords256(a, b, count, bits);
+#endif
+    byte_runs::fillBits(from, count, bits, sixteen, [a, b](size_t at) { return a[at] != b[at]; });
 }
 
 // The bits of a bitmap from bit `from` on, as the low bits of a word; the
@@ -135,6 +195,75 @@ inline bool hasPopulationCount()
 #endif
 
 }  // namespace byte_runs
+
+namespace byte_runs {
+
+template <class Equal>
+size_t countEqualWith(const uint8_t* a, const uint8_t* b, size_t count, size_t width, Equal equalLanes)
+{
+    // Each lane counts its equal bytes in a byte, emptied into the total
+    // before it could pass 255.
+    size_t equal = 0;
+    size_t k = 0;
+    while (k + width <= count) {
+        const size_t rounds = std::min((count - k) / width, size_t {255});
+        equal += equalLanes(a + k, b + k, rounds);
+        k += rounds * width;
+    }
+    for (; k < count; ++k)
+        equal += a[k] == b[k] ? 1 : 0;
+    return equal;
+}
+
+#if defined(__SSE2__)
+// Equal bytes of `rounds` of sixteen.
+inline size_t equalLanes128(const uint8_t* a, const uint8_t* b, size_t rounds)
+{
+    __m128i lanes = _mm_setzero_si128();
+    for (size_t r = 0; r < rounds; ++r, a += 16, b += 16)
+        lanes = _mm_sub_epi8(lanes,
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+}
+#endif
+
+#if defined(KV_BYTE_RUNS_AVX2)
+__attribute__((target("avx2"))) inline size_t equalLanes256(const uint8_t* a, const uint8_t* b, size_t rounds)
+{
+    __m256i lanes = _mm256_setzero_si256();
+    for (size_t r = 0; r < rounds; ++r, a += 32, b += 32)
+        lanes = _mm256_sub_epi8(lanes,
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b))));
+    const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+    return static_cast<size_t>(_mm256_extract_epi16(sums, 0)) + static_cast<size_t>(_mm256_extract_epi16(sums, 4)) +
+        static_cast<size_t>(_mm256_extract_epi16(sums, 8)) + static_cast<size_t>(_mm256_extract_epi16(sums, 12));
+}
+#endif
+
+}  // namespace byte_runs
+
+// How many of the `count` places hold the same byte in `a` and in `b`: for
+// a caller that weighs encodings by their matches before making the bitmap
+// of the one it takes.
+inline size_t equalByteCount(const uint8_t* a, const uint8_t* b, size_t count)
+{
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (byte_runs::hasAvx2()) return byte_runs::countEqualWith(a, b, count, 32, byte_runs::equalLanes256);
+#endif
+#if defined(__SSE2__)
+    return byte_runs::countEqualWith(a, b, count, 16, byte_runs::equalLanes128);
+#else
+    return byte_runs::countEqualWith(a, b, count, 1, [](const uint8_t* x, const uint8_t* y, size_t rounds) {
+        size_t equal = 0;
+        for (size_t r = 0; r < rounds; ++r)
+            equal += x[r] == y[r] ? 1 : 0;
+        return equal;
+    });
+#endif
+}
 
 // How many of the bitmap's first `count` bits are set.
 inline size_t setBitCount(const uint64_t* bits, size_t count)
@@ -209,13 +338,28 @@ inline size_t tripleEnd(const uint8_t* bytes, size_t from, size_t last, size_t c
     return last + 1;
 }
 
-// Copies `count` bytes sixteen bytes a store: up to fifteen
-// bytes after `to + count` are written and after `from + count` read, so
-// both must have that room.
-inline void copyInSixteens(uint8_t* to, const uint8_t* from, size_t count)
+// Copies `count` bytes sixteen at a time, the last sixteen over some
+// already copied. A row encoder copies each row between the same buffers:
+// the C library copies a few kilobytes with the processor's string move,
+// which some processors run several times slower when the two buffers lie
+// at certain distances from each other, and then every row pays it.
+inline void copyBytes(uint8_t* to, const uint8_t* from, size_t count)
 {
-    for (size_t k = 0; k < count; k += 16)
-        std::memcpy(to + k, from + k, 16);
+    if (count < 16) {
+        std::memcpy(to, from, count);
+        return;
+    }
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= count; k += 16)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    if (k != count)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 16),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 16)));
+#else
+    std::memcpy(to, from, count);
+#endif
 }
 
 }  // namespace kv::platform

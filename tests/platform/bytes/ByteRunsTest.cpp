@@ -10,7 +10,9 @@ namespace {
 
 using kv::platform::bitsFrom;
 using kv::platform::byteBitWords;
+using kv::platform::copyBytes;
 using kv::platform::differingByteBits;
+using kv::platform::equalByteCount;
 using kv::platform::equalNeighbourBits;
 using kv::platform::runEnd;
 using kv::platform::setBitCount;
@@ -19,14 +21,15 @@ using kv::platform::tripleEnd;
 bool bitOf(const std::vector<uint64_t>& bits, size_t j) { return (bits[j / 64] >> (j % 64) & 1) != 0; }
 
 // Lengths around the rounds' edges (sixteen bytes with vector registers, 64
-// to a word), each over bytes of few values so that equal neighbours and
+// to a word, several words made 32 bytes a compare where the processor can),
+// each over bytes of few values so that equal neighbours and
 // equal bytes are common, one place changed after another; every bit is
 // checked against a byte-at-a-time comparison, and the bits after the last
 // byte stay 0.
 TEST(ByteRunsTest, BitmapsMarkEveryByteOfARow)
 {
     std::mt19937 random(64);
-    for (const size_t length : {1u, 2u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 80u, 127u, 128u, 129u, 200u}) {
+    for (const size_t length : {1u, 2u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 80u, 127u, 128u, 129u, 200u, 256u, 300u}) {
         SCOPED_TRACE(length);
         std::vector<uint8_t> a(length);
         std::vector<uint8_t> b(length);
@@ -107,6 +110,44 @@ TEST(ByteRunsTest, CountsAndReadsBitsAcrossWords)
     } counts[] = {{0, 0}, {1, 1}, {63, 1}, {64, 2}, {65, 3}, {72, 10}, {128, 10}};
     for (const auto& count : counts)
         EXPECT_EQ(setBitCount(bits.data(), count.count), count.set) << count.count;
+}
+
+// Lengths around the rounds' edges and past the 255 rounds a lane counts
+// before it is emptied, over bytes of few values; against a byte-at-a-time
+// count.
+TEST(ByteRunsTest, CountsEqualBytesAtEveryLength)
+{
+    std::mt19937 random(5);
+    for (const size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 4080u, 4081u, 8160u, 8161u, 20000u}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> a(length);
+        std::vector<uint8_t> b(length);
+        size_t expected = 0;
+        for (size_t i = 0; i < length; ++i) {
+            a[i] = static_cast<uint8_t>(random() % 2);
+            // A stretch all equal, longer than 255 rounds of 32, fills a
+            // lane's count fastest.
+            b[i] = i < 9000 ? a[i] : static_cast<uint8_t>(random() % 2);
+            expected += a[i] == b[i] ? 1 : 0;
+        }
+        EXPECT_EQ(equalByteCount(a.data(), b.data(), length), expected);
+    }
+}
+
+// Every length up to a few rounds of sixteen, from and to places off any
+// alignment: the bytes arrive, and none is written before or after them.
+TEST(ByteRunsTest, CopiesExactlyTheBytesAsked)
+{
+    std::vector<uint8_t> from(80);
+    for (size_t i = 0; i < from.size(); ++i)
+        from[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t count = 0; count <= 70; ++count) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> to(count + 9, 0xEE);
+        copyBytes(to.data() + 3, from.data() + 5, count);
+        for (size_t i = 0; i < to.size(); ++i)
+            ASSERT_EQ(to[i], i >= 3 && i < 3 + count ? from[i + 2] : 0xEE) << "byte " << i;
+    }
 }
 
 }  // namespace
