@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -121,11 +122,16 @@ private:
 // its queue: the spooler reads every queued job where the driver asks for the
 // printer's state, so a queue that only grew would make each document dearer
 // than the one before.
-inline void takeJobs(benchmark::State& state)
+// Answers the bytes of the jobs it took.
+inline uint64_t takeJobs(benchmark::State& state)
 {
     state.PauseTiming();
+    uint64_t bytes = 0;
+    for (const auto& job : kv::platform::SpoolerControl::jobs(kRenderPrinter))
+        if (job.state != kv::platform::SpooledJobState::eSpooling) bytes += job.size;
     (void)kv::platform::SpoolerControl::removeEndedJobs(kRenderPrinter);
     state.ResumeTiming();
+    return bytes;
 }
 
 }  // namespace bench
