@@ -641,7 +641,10 @@ Brush* DeviceContext::makeBrush(ULONG colour, std::optional<ULONG> hatch)
     }
     brush->target = m_surface;
     brush->realize = m_driver.entry<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
-    if (!hatch || *hatch >= HS_DDI_MAX) (void)ditherBrush(brush, colour & 0xFFFFFF);
+    if (!hatch || *hatch >= HS_DDI_MAX) {
+        brush->solidColour = colour & 0xFFFFFF;
+        (void)ditherBrush(brush, colour & 0xFFFFFF);
+    }
     return brush;
 }
 
@@ -718,6 +721,7 @@ Brush* DeviceContext::makePatternBrush(const DrawCall& call)
         brush->patternXlate = xlate;
     }
     if (!call.patternFormat) return brush;
+    brush->solidColour = 0xFFFFFFFF;
     const bool picture = !call.patternPixels.empty() &&
         call.patternPixels.size() == size_t(call.patternSize.cx) * size_t(call.patternSize.cy);
     const SIZEL size = picture ? call.patternSize : SIZEL {8, 8};

@@ -155,7 +155,10 @@ struct Brush : BRUSHOBJ {
     Brush();
     ~Brush();
 
-    ULONG hatch = HS_DDI_MAX;    // a hatch style below HS_DDI_MAX, else none
+    ULONG hatch = HS_DDI_MAX;  // a hatch style below HS_DDI_MAX, else none
+    // The colour (0xRRGGBB) a solid brush was made of, also when it is drawn
+    // dithered as a pattern; none for hatches and patterns.
+    ULONG solidColour = 0xFFFFFFFF;
     ULONG hatchColour = 0;       // the hatch's lines, in the target's format
     Surface* pattern = nullptr;  // a pattern brush's bits, not owned
     XLATEOBJ* patternXlate = nullptr;

@@ -818,7 +818,14 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo)
     return pbo->pvRbrush;
 }
 
-ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) { return pbo ? pbo->iSolidColor : 0xFFFFFFFFu; }
+// A solid brush of the engine's answers the colour it was made of, also when
+// it is drawn dithered (its index then none); any other brush its index.
+ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo)
+{
+    if (pbo == nullptr) return 0xFFFFFFFFu;
+    const Brush* brush = engineObject<Brush>(pbo);
+    return brush != nullptr && brush->solidColour != 0xFFFFFFFFu ? brush->solidColour : pbo->iSolidColor;
+}
 
 // Colour translations.
 
