@@ -118,7 +118,10 @@ std::optional<SpooledJob> parseJobRecord(std::string_view record)
 }
 
 // Written atomically: a reader sees the old record or the new one.
-bool writeJobRecord(const SpooledJob& job) { return replaceFile(jobPaths(job.id).record, jobRecordText(job)); }
+bool writeJobRecord(const SpooledJob& job, bool durable)
+{
+    return replaceFile(jobPaths(job.id).record, jobRecordText(job), durable);
+}
 
 std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path)
 {
@@ -294,7 +297,10 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     if (!stateRead) return 0;
     if (!data) return fail(ERROR_ACCESS_DENIED);
     const int fd = data->release();
-    if (!writeJobRecord(job)) {
+    // The record of a job still spooling need not reach the disk: after a
+    // crash its job is lost with the writer, and only the record written at
+    // the job's end, which is waited for, keeps a job to print.
+    if (!writeJobRecord(job, false)) {
         ::close(fd);
         ::unlink(jobPaths(job.id).data.c_str());
         return fail(kWriteFault);
