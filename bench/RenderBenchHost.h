@@ -122,15 +122,20 @@ private:
 // its queue: the spooler reads every queued job where the driver asks for the
 // printer's state, so a queue that only grew would make each document dearer
 // than the one before.
-// Answers the bytes of the jobs it took.
-inline uint64_t takeJobs(benchmark::State& state)
+inline void takeJobs(benchmark::State& state)
 {
     state.PauseTiming();
+    (void)kv::platform::SpoolerControl::removeEndedJobs(kRenderPrinter);
+    state.ResumeTiming();
+}
+
+// The bytes of the printer's ended jobs, read untimed, for the last document
+// of a benchmark before its jobs are taken.
+inline uint64_t endedJobBytes()
+{
     uint64_t bytes = 0;
     for (const auto& job : kv::platform::SpoolerControl::jobs(kRenderPrinter))
         if (job.state != kv::platform::SpooledJobState::eSpooling) bytes += job.size;
-    (void)kv::platform::SpoolerControl::removeEndedJobs(kRenderPrinter);
-    state.ResumeTiming();
     return bytes;
 }
 

@@ -232,7 +232,12 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
             break;
         }
         perDocument = calls.size();
-        jobBytes = bench::takeJobs(state);
+        if (jobBytes == 0) {
+            state.PauseTiming();
+            jobBytes = bench::endedJobBytes();
+            state.ResumeTiming();
+        }
+        bench::takeJobs(state);
     }
     const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
     const double blocks = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory) - blocksBefore;
