@@ -203,8 +203,11 @@ HPALETTE devicePalette(HDEV device)
 }
 void forgetDevice(HDEV device)
 {
-    std::lock_guard lock(g_devicesMutex);
-    devices().erase(device);
+    {
+        std::lock_guard lock(g_devicesMutex);
+        devices().erase(device);
+    }
+    forgetDeviceNames(device);
 }
 
 // Surfaces.
