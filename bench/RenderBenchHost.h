@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -126,6 +127,16 @@ inline void takeJobs(benchmark::State& state)
     state.PauseTiming();
     (void)kv::platform::SpoolerControl::removeEndedJobs(kRenderPrinter);
     state.ResumeTiming();
+}
+
+// The bytes of the printer's ended jobs, read untimed, for the last document
+// of a benchmark before its jobs are taken.
+inline uint64_t endedJobBytes()
+{
+    uint64_t bytes = 0;
+    for (const auto& job : kv::platform::SpoolerControl::jobs(kRenderPrinter))
+        if (job.state != kv::platform::SpooledJobState::eSpooling) bytes += job.size;
+    return bytes;
 }
 
 }  // namespace bench

@@ -6,9 +6,10 @@
 // directly. The printer takes each spooled job, untimed. The spooler's state
 // root lies in /dev/shm where it exists, so that both jobs go to memory. The
 // pages carry no drawing yet: the difference is the cost of the entries and
-// of the engine around them. The sample's vector page and image page go the
-// same two ways: as the drawing calls of tools/gdisim/scripts/sample.gdi
-// through the entries, and as kvprint's own sample pages in a job context.
+// of the engine around them. The sample's vector page and image page (the
+// drawing calls of tools/gdisim/scripts/sample.gdi) go the same two ways:
+// through the entries, and as the engine commands the driver makes of them,
+// made directly in a job context.
 // A page of text goes through DrvTextOut as TrueType and as bitmap glyphs.
 //
 // The driver's debug heap: every C++ allocation of KVRNDR is one engine block
@@ -16,6 +17,7 @@
 // sample pages report their blocks per page and the heap's share of the time:
 // those blocks at the cost of one debug block made and freed, timed on the
 // heap's own code (the driver's run-time sources, compiled into this program).
+#include "bench/DrawCallPage.h"
 #include "bench/JobContextRun.h"
 #include "bench/RenderBenchHost.h"
 #include "engine/device/GMedia.h"
@@ -29,7 +31,6 @@
 #include "platform/gdi/Winddi.h"
 #include "render/KMRuntime.h"
 #include "tools/kvprint/PageCommands.h"
-#include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleJob.h"
 
 #include <benchmark/benchmark.h>
@@ -220,6 +221,7 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
     }
     const double blockNanoseconds = debugHeapBlockNanoseconds();
     size_t perDocument = 0;
+    uint64_t jobBytes = 0;
     const uint32_t blocksBefore = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory);
     bench::EntryShare share(device);
     const auto start = std::chrono::steady_clock::now();
@@ -230,6 +232,11 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
             break;
         }
         perDocument = calls.size();
+        if (jobBytes == 0) {
+            state.PauseTiming();
+            jobBytes = bench::endedJobBytes();
+            state.ResumeTiming();
+        }
         bench::takeJobs(state);
     }
     const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
@@ -242,6 +249,7 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
     state.counters["heap blocks/page"] = blocks / pageCount;
     state.counters["heap ns/block"] = blockNanoseconds;
     state.counters["heap share %"] = spent.count() > 0 ? 100 * blocks * blockNanoseconds / spent.count() : 0;
+    state.counters["job bytes"] = static_cast<double>(jobBytes);
 }
 BENCHMARK(BM_SamplePagesThroughDriverEntries)->Unit(benchmark::kMicrosecond);
 
@@ -370,19 +378,27 @@ void BM_DocumentDirectlyInJobContext(benchmark::State& state)
 }
 BENCHMARK(BM_DocumentDirectlyInJobContext)->Unit(benchmark::kMicrosecond);
 
-// kvprint's vector page and image page of the sample, made directly in a job
-// context; the image page's captions need the sample's fonts.
+// The twin of BM_SamplePagesThroughDriverEntries: the same drawing calls,
+// each made directly as the engine command the driver makes of it (see
+// DrawCallPage.h), printed in a job context of the same printer. The pages
+// are made anew for each document, as the driver makes its commands anew
+// for each call.
 void BM_SamplePagesDirectlyInJobContext(benchmark::State& state)
 {
-    bench::runThroughJobContext(state, new MemoryJobHost(KV_BENCH_MODEL_FILE), u"Bench Q80", u"KV Quillmark Q30/Q80", 2,
-        [](GJobContext& context) {
-            auto document = std::make_shared<kvprint::SampleDocument>(&context);
-            // Page kinds 0 and 3: the vector page and the image page.
-            return [&context, document] {
-                return kvprint::printPages(
-                    context, u"memory", u"Bench", 2, [&](int n) { return document->page(n == 0 ? 0 : 3); });
+    const auto pages = samplePages();
+    std::vector<bench::DrawCallPage::SourceRows> rows;
+    for (const auto& page : pages)
+        rows.push_back(bench::DrawCallPage::sourceRowsOf(page));
+    bench::runThroughJobContext(
+        state, new MemoryJobHost(KV_BENCH_MODEL_FILE), u"Bench Q80", u"KV Quillmark Q30/Q80",
+        static_cast<int>(pages.size()),
+        [&pages, &rows](GJobContext& context) {
+            return [&context, &pages, &rows] {
+                return kvprint::printPages(context, u"memory", u"Bench", static_cast<int>(pages.size()),
+                    [&](int n) { return std::make_unique<bench::DrawCallPage>(pages[size_t(n)], rows[size_t(n)]); });
             };
-        });
+        },
+        false);
 }
 BENCHMARK(BM_SamplePagesDirectlyInJobContext)->Unit(benchmark::kMicrosecond);
 

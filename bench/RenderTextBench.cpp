@@ -143,6 +143,9 @@ void throughDrvTextOut(benchmark::State& state, bool chinese)
     kv::gdi::DeviceContext device(*bench.driver, bench::kRenderPrinter);
     if (!device.enable(textDevMode())) return state.SkipWithError("the PDEV was refused");
     bench::EntryShare share(device);
+    // The driver's debug-heap blocks: each C++ allocation of KVRNDR is one
+    // engine block.
+    const uint32_t blocksBefore = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory);
     for (auto _ : state) {
         if (!share.time([&] { return bench::printDocument(device, pages); })) {
             state.SkipWithError(device.error().c_str());
@@ -150,6 +153,8 @@ void throughDrvTextOut(benchmark::State& state, bool chinese)
         }
         bench::takeJobs(state);
     }
+    const double blocks = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory) - blocksBefore;
+    state.counters["heap blocks/line"] = blocks / (static_cast<double>(state.iterations()) * kPages * kLinesPerPage);
     share.report(state);
     device.disable();
     setGlyphRate(state, text.glyphs);

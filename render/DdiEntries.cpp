@@ -183,12 +183,21 @@ struct BandTarget {
 };
 
 // A solid brush of the band surface with its colour in place of its index,
-// made in `copy`; any other brush is the engine's own, which realises it.
+// made in `copy`. A colour the band's table lacks comes as a dithered
+// pattern with no index: the engine still answers the colour the brush was
+// made of. Any other brush is the engine's own, which realises it.
 BRUSHOBJ* translatedBrush(const GDeviceNT& device, BRUSHOBJ* brush, BRUSHOBJ& copy)
 {
-    if (brush == nullptr || brush->iSolidColor == 0xFFFFFFFF) return brush;
+    if (brush == nullptr) return brush;
+    ULONG colour = 0;
+    if (brush->iSolidColor != 0xFFFFFFFF) {
+        colour = device.paletteColour(brush->iSolidColor);
+    } else {
+        colour = BRUSHOBJ_ulGetBrushColor(brush);
+        if (colour == 0xFFFFFFFF) return brush;
+    }
     copy = *brush;
-    copy.iSolidColor = device.paletteColour(brush->iSolidColor);
+    copy.iSolidColor = colour & 0xFFFFFF;
     copy.pvRbrush = nullptr;
     return &copy;
 }

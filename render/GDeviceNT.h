@@ -1,5 +1,7 @@
 #pragma once
 #include "engine/driver/GJobContext.h"
+#include "engine/foundation/MHandle.h"
+#include "engine/graphics/GPaint.h"
 #include "platform/gdi/Winddi.h"
 #include "render/DeviceCapabilityRecords.h"
 #include "render/GBandSurfaceNT.h"
@@ -515,6 +517,11 @@ private:
     int32_t m_vdpMask = -1;  // -1 until computed
     // The bitmap of the last source surface and that surface's identity.
     GBitmap* m_cachedBitmap = nullptr;
+    // The paint of the last solid text colour: a paint never changes once
+    // made, so the text runs of one colour share it rather than each making
+    // its own.
+    MHandle<GPaint> m_textPaint;
+    uint32_t m_textPaintColour = 0;
     ULONG m_cachedUniq = 0;
     LONG m_cachedWidth = 0;
     LONG m_cachedHeight = 0;

@@ -368,7 +368,14 @@ GPaint* GDeviceNT::paintOf(BRUSHOBJ* brush, bool forText)
     if (brush->iSolidColor != kPatternBrush) {
         uint32_t colour = brush->iSolidColor & 0xFFFFFF;
         if (forText && monochromeSwitch() != 0 && colour != 0xFFFFFF) colour = 0;
-        return new (std::nothrow) GColorPaint(newColour(colour));
+        if (!forText) return new (std::nothrow) GColorPaint(newColour(colour));
+        if (!m_textPaint || m_textPaintColour != colour) {
+            GPaint* made = new (std::nothrow) GColorPaint(newColour(colour));
+            if (made == nullptr) return nullptr;
+            m_textPaint = MHandle<GPaint>(made);
+            m_textPaintColour = colour;
+        }
+        return m_textPaint.get();
     }
     const void* memory = brush->pvRbrush != nullptr ? brush->pvRbrush : BRUSHOBJ_pvGetRbrush(brush);
     const std::optional<GRealizedBrushNT> record = GRealizedBrushNT::read(memory);

@@ -170,11 +170,9 @@ BlockRegistry* liveUserAreas()
     return gRegistry;
 }
 
-// Takes a block out of the live list and the registry; under the heap's
-// lock.
-void unlinkBlock(KMBlock* block, void* user)
+// Takes a block out of the live list; under the heap's lock.
+void unlinkFromList(KMBlock* block)
 {
-    if (gRegistry != nullptr) gRegistry->erase(user);
     if (block->previous != nullptr) block->previous->next = block->next;
     if (block->next != nullptr) block->next->previous = block->previous;
     if (gHeapHead == block) gHeapHead = block->next;
@@ -372,7 +370,8 @@ void KMDebugFree(void* user)
     if (user == nullptr) return;
     {
         std::lock_guard guard(gHeapListMutex);
-        unlinkBlock(blockOf(user), user);
+        if (gRegistry != nullptr) (void)gRegistry->erase(user);
+        unlinkFromList(blockOf(user));
     }
     releaseBlock(user);
 }
@@ -382,8 +381,9 @@ bool KMFreeIfDebugBlock(void* user)
     if (user == nullptr) return false;
     {
         std::lock_guard guard(gHeapListMutex);
-        if (gRegistry == nullptr || !gRegistry->contains(user)) return false;
-        unlinkBlock(blockOf(user), user);
+        // Found and taken out of the registry in one look.
+        if (gRegistry == nullptr || !gRegistry->erase(user)) return false;
+        unlinkFromList(blockOf(user));
     }
     releaseBlock(user);
     return true;

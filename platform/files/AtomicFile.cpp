@@ -102,7 +102,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, size
     return std::move(input.bytes);
 }
 
-bool replaceFile(const std::filesystem::path& file, std::string_view content)
+bool replaceFile(const std::filesystem::path& file, std::string_view content, bool durable)
 {
     // The operation reads what it writes from here on.
     ReadScope::forget();
@@ -115,7 +115,7 @@ bool replaceFile(const std::filesystem::path& file, std::string_view content)
     bool written = ::fchmod(temp->fd(), mode) == 0 && writeAll(temp->fd(), content.data(), content.size()) == 0;
     // On disk before the rename: a crash after it must not leave an empty
     // or partial file under the name.
-    written = written && ::fsync(temp->fd()) == 0;
+    written = written && (!durable || ::fsync(temp->fd()) == 0);
     written = ::close(temp->release()) == 0 && written;
     if (written && ::rename(temp->path().c_str(), file.c_str()) == 0) return true;
     ::unlink(temp->path().c_str());

@@ -32,8 +32,11 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, size
 // never a part. The new content is written to a temporary file beside it
 // (created exclusively, its name made by temporaryStem) that is then renamed
 // over it; an existing file's permissions are kept, a new file (or one that
-// replaces a link) gets 0600.
-[[nodiscard]] bool replaceFile(const std::filesystem::path& file, std::string_view content);
+// replaces a link) gets 0600. A durable replacement is on disk before the
+// rename, so that a crash never leaves an empty or partial file under the
+// name; content that a crash makes worthless anyway (the record of work in
+// progress) may skip that wait.
+[[nodiscard]] bool replaceFile(const std::filesystem::path& file, std::string_view content, bool durable = true);
 
 // The stem of this process's temporaries beside `file`: "<file>.tmp.<pid>",
 // to which createExclusiveFile adds "." and 8 hex digits. The file's own

@@ -134,6 +134,19 @@ CallArena::~CallArena()
     }
 }
 
+void CallArena::hold(const Block& block)
+{
+    if (m_held.size() < kHeldBlocks) {
+        m_held.push_back(block);
+        return;
+    }
+    Block& oldest = m_held[m_nextHeld];
+    unpoison(oldest.memory, oldest.size);
+    ::operator delete(oldest.memory, std::align_val_t(kAlignment));
+    oldest = block;
+    m_nextHeld = (m_nextHeld + 1) % kHeldBlocks;
+}
+
 void* CallArena::allocate(size_t size, void (*destroy)(void*))
 {
     void* memory = ::operator new(size, std::align_val_t(kAlignment));
@@ -147,12 +160,12 @@ void CallArena::endCall()
     for (auto it = m_cleanups.rbegin(); it != m_cleanups.rend(); ++it)
         (*it)();
     m_cleanups.clear();
-    bool hold = EngineControl::poisoning();
+    const bool poisoning = EngineControl::poisoning();
     for (auto it = m_live.rbegin(); it != m_live.rend(); ++it) {
         if (it->destroy) it->destroy(it->memory);
-        if (hold) {
+        if (poisoning) {
             poison(it->memory, it->size);
-            m_held.push_back(*it);
+            hold(*it);
         } else {
             ::operator delete(it->memory, std::align_val_t(kAlignment));
         }
@@ -641,7 +654,10 @@ Brush* DeviceContext::makeBrush(ULONG colour, std::optional<ULONG> hatch)
     }
     brush->target = m_surface;
     brush->realize = m_driver.entry<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
-    if (!hatch || *hatch >= HS_DDI_MAX) (void)ditherBrush(brush, colour & 0xFFFFFF);
+    if (!hatch || *hatch >= HS_DDI_MAX) {
+        brush->solidColour = colour & 0xFFFFFF;
+        (void)ditherBrush(brush, colour & 0xFFFFFF);
+    }
     return brush;
 }
 
@@ -718,6 +734,7 @@ Brush* DeviceContext::makePatternBrush(const DrawCall& call)
         brush->patternXlate = xlate;
     }
     if (!call.patternFormat) return brush;
+    brush->solidColour = 0xFFFFFFFF;
     const bool picture = !call.patternPixels.empty() &&
         call.patternPixels.size() == size_t(call.patternSize.cx) * size_t(call.patternSize.cy);
     const SIZEL size = picture ? call.patternSize : SIZEL {8, 8};

@@ -27,7 +27,9 @@ namespace kv::gdi {
 
 // Memory for the engine objects of one driver call. endCall destroys them;
 // with poisoning on their memory is then filled with 0xDD and, under
-// AddressSanitizer, poisoned, and held until the arena itself ends.
+// AddressSanitizer, poisoned, and held: the last kHeldBlocks blocks until
+// the arena itself ends, older ones freed as newer ones come, so that an
+// arena that lives for many calls holds a bounded amount of memory.
 class CallArena {
 public:
     CallArena() = default;
@@ -56,9 +58,13 @@ private:
         void (*destroy)(void*);
     };
     void* allocate(size_t size, void (*destroy)(void*));
+    void hold(const Block& block);
 
+    // Enough for the objects of many calls.
+    static constexpr size_t kHeldBlocks = 512;
     std::vector<Block> m_live;
-    std::vector<Block> m_held;
+    std::vector<Block> m_held;  // a ring once full: m_nextHeld is the oldest
+    size_t m_nextHeld = 0;
     std::vector<std::function<void()>> m_cleanups;
 };
 

@@ -155,7 +155,10 @@ struct Brush : BRUSHOBJ {
     Brush();
     ~Brush();
 
-    ULONG hatch = HS_DDI_MAX;    // a hatch style below HS_DDI_MAX, else none
+    ULONG hatch = HS_DDI_MAX;  // a hatch style below HS_DDI_MAX, else none
+    // The colour (0xRRGGBB) a solid brush was made of, also when it is drawn
+    // dithered as a pattern; none for hatches and patterns.
+    ULONG solidColour = 0xFFFFFFFF;
     ULONG hatchColour = 0;       // the hatch's lines, in the target's format
     Surface* pattern = nullptr;  // a pattern brush's bits, not owned
     XLATEOBJ* patternXlate = nullptr;
@@ -292,9 +295,11 @@ std::optional<std::vector<std::vector<POINTFIX>>> widenedOutline(PATHOBJ* ppo, c
 // The engine's side of a device, which a surface names by its HDEV.
 void setDevicePdev(HDEV device, DHPDEV pdev);
 DHPDEV devicePdev(HDEV device);
+// Forgets the device and its names, once its PDEV is disabled.
 void forgetDevice(HDEV device);
 // What EngGetPrinterDataFileName and EngGetDriverName answer for the device.
 void setDeviceNames(HDEV device, std::u16string dataFile, std::u16string driverPath);
+void forgetDeviceNames(HDEV device);
 
 // The built-in native image (NativeImage.cpp): whether a name is its
 // "ntdll.dll", whether the control surface left it in place, a function of it

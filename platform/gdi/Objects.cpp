@@ -203,8 +203,11 @@ HPALETTE devicePalette(HDEV device)
 }
 void forgetDevice(HDEV device)
 {
-    std::lock_guard lock(g_devicesMutex);
-    devices().erase(device);
+    {
+        std::lock_guard lock(g_devicesMutex);
+        devices().erase(device);
+    }
+    forgetDeviceNames(device);
 }
 
 // Surfaces.
@@ -818,7 +821,14 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo)
     return pbo->pvRbrush;
 }
 
-ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) { return pbo ? pbo->iSolidColor : 0xFFFFFFFFu; }
+// A solid brush of the engine's answers the colour it was made of, also when
+// it is drawn dithered (its index then none); any other brush its index.
+ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo)
+{
+    if (pbo == nullptr) return 0xFFFFFFFFu;
+    const Brush* brush = engineObject<Brush>(pbo);
+    return brush != nullptr && brush->solidColour != 0xFFFFFFFFu ? brush->solidColour : pbo->iSolidColor;
+}
 
 // Colour translations.
 

@@ -176,6 +176,12 @@ void setDeviceNames(HDEV device, std::u16string dataFile, std::u16string driverP
     deviceNames()[device] = {std::move(dataFile), std::move(driverPath)};
 }
 
+void forgetDeviceNames(HDEV device)
+{
+    std::lock_guard lock(g_namesMutex);
+    deviceNames().erase(device);
+}
+
 }  // namespace kv::gdi
 
 using namespace kv::gdi;

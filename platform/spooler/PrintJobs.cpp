@@ -118,7 +118,10 @@ std::optional<SpooledJob> parseJobRecord(std::string_view record)
 }
 
 // Written atomically: a reader sees the old record or the new one.
-bool writeJobRecord(const SpooledJob& job) { return replaceFile(jobPaths(job.id).record, jobRecordText(job)); }
+bool writeJobRecord(const SpooledJob& job, bool durable)
+{
+    return replaceFile(jobPaths(job.id).record, jobRecordText(job), durable);
+}
 
 std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path)
 {
@@ -188,20 +191,16 @@ DWORD queuedJobCount(std::u16string_view printer)
 
 namespace {
 
-// The handle's job as its record says, for rewriting the record.
-SpooledJob currentRecord(const PrinterHandle& handle)
-{
-    auto job = readJobRecord(jobPaths(handle.jobId).record);
-    return job ? *job : SpooledJob {};
-}
-
 // Ends the handle's job in `state`; the caller holds the handle's mutex. The
 // record is written before the data file (and its lock) is let go, so a job
 // whose file is not held has ended or lost its writer.
 BOOL finishJob(PrinterHandle& handle, SpooledJobState state)
 {
     if (handle.inPage) ++handle.pages;
-    SpooledJob job = currentRecord(handle);
+    // The record as the handle wrote it at the start: while the data file is
+    // locked no one else rewrites it, so it is not read back.
+    SpooledJob job = std::move(handle.job);
+    handle.job = {};
     job.id = handle.jobId;
     job.state = state;
     job.pages = handle.pages;
@@ -251,30 +250,36 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     const DocInfo& info = *reinterpret_cast<const DocInfo*>(pDocInfo);
     std::lock_guard<std::mutex> guard(handle->mutex);
     if (handle->jobId != 0) return fail(ERROR_INVALID_PRINTER_STATE);
-    SpoolerState state = loadState();
-    const PrinterRecord* printer = state.findPrinter(handle->printer);
-    if (!printer) return fail(ERROR_PRINTER_DELETED);
     SpooledJob job;
-    job.printer = printer->name;
     job.document = in(info.pDocName);
     job.outputFile = in(info.pOutputFile);
-    job.dataType = info.pDatatype && *info.pDatatype ? in(info.pDatatype)
-        : !handle->dataType.empty()                  ? handle->dataType
-                                                     : printer->dataType;
-    for (const auto* text : {&job.document, &job.outputFile, &job.dataType})
-        if (text->size() > 1024) return fail(ERROR_INVALID_PARAMETER);
-    if (!isKnownDataType(job.dataType)) return fail(ERROR_INVALID_DATATYPE);
-    if (SpoolerFaults::current().startDocFails) return fail(ERROR_ACCESS_DENIED);
     job.userName = utf8ToUtf16(HostConfig::userName());
     job.machineName = u"\\\\" + utf8ToUtf16(HostConfig::computerName());
     job.submitted = static_cast<int64_t>(std::time(nullptr));
 
-    // Job IDs come from the shared state, so they are unique across processes;
-    // a data file left by an earlier state only costs another ID. The data
-    // file is made and locked under the state's lock, so that no reader of
-    // the jobs sees it unlocked and takes it for a dead writer's.
+    // The printer is looked up in the state that hands out the job's ID, read
+    // once under its lock. Job IDs come from the shared state, so they are
+    // unique across processes; a data file left by an earlier state only
+    // costs another ID. The data file is made and locked under the state's
+    // lock, so that no reader of the jobs sees it unlocked and takes it for a
+    // dead writer's. A refused document changes nothing.
+    DWORD refusal = 0;
     std::optional<ExclusiveFile> data;
     const bool stateRead = updateState([&](SpoolerState& s) {
+        const PrinterRecord* printer = s.findPrinter(handle->printer);
+        if (!printer) {
+            refusal = ERROR_PRINTER_DELETED;
+            return false;
+        }
+        job.printer = printer->name;
+        job.dataType = info.pDatatype && *info.pDatatype ? in(info.pDatatype)
+            : !handle->dataType.empty()                  ? handle->dataType
+                                                         : printer->dataType;
+        for (const auto* text : {&job.document, &job.outputFile, &job.dataType})
+            if (text->size() > 1024) refusal = ERROR_INVALID_PARAMETER;
+        if (refusal == 0 && !isKnownDataType(job.dataType)) refusal = ERROR_INVALID_DATATYPE;
+        if (refusal == 0 && SpoolerFaults::current().startDocFails) refusal = ERROR_ACCESS_DENIED;
+        if (refusal != 0) return false;
         auto created = createExclusiveFile(
             [&](int) -> std::optional<std::filesystem::path> {
                 job.id = s.nextJobId;
@@ -288,17 +293,22 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
             ::unlink(created->path().c_str());
         return true;
     });
+    if (refusal != 0) return fail(refusal);
     if (!stateRead) return 0;
     if (!data) return fail(ERROR_ACCESS_DENIED);
     const int fd = data->release();
-    if (!writeJobRecord(job)) {
+    // The record of a job still spooling need not reach the disk: after a
+    // crash its job is lost with the writer, and only the record written at
+    // the job's end, which is waited for, keeps a job to print.
+    if (!writeJobRecord(job, false)) {
         ::close(fd);
         ::unlink(jobPaths(job.id).data.c_str());
         return fail(kWriteFault);
     }
     handle->jobId = job.id;
     handle->fd = fd;
-    return job.id;
+    handle->job = std::move(job);
+    return handle->jobId;
 }
 
 template <class C>

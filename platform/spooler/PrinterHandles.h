@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/spooler/SpoolerControl.h"
 #include "platform/win/Handles.h"
 #include "platform/win/WinTypes.h"
 
@@ -20,6 +21,7 @@ struct PrinterHandle final : KernelObject {
 
     std::mutex mutex;  // guards the job fields
     DWORD jobId = 0;   // 0 while no document is started
+    SpooledJob job;    // the started job's record as written: no one else writes it while the data file is held
     int fd = -1;       // the job's data file
     bool inPage = false;
     DWORD pages = 0;

@@ -165,7 +165,7 @@ bool isKnownDataType(std::u16string_view type);
 std::string jobRecordText(const SpooledJob& job);
 std::optional<SpooledJob> parseJobRecord(std::string_view record);  // none without a job ID
 std::vector<SpooledJob> readJobRecords();                           // in ID order; unreadable records are left out
-bool writeJobRecord(const SpooledJob& job);
+bool writeJobRecord(const SpooledJob& job, bool durable = true);
 
 // The number of queued jobs of a printer (jobs being spooled included).
 DWORD queuedJobCount(std::u16string_view printer);

@@ -246,6 +246,42 @@ TEST_F(GdisimPageTest, TextOfTheFirstBandKeepsItsColour)
     }
 }
 
+// The grey level in force at each text run of the job's first page: "N F"
+// sets it, "XS" shows a run.
+std::vector<int> runLevels(const std::string& job)
+{
+    std::vector<int> levels;
+    int level = -1;
+    const size_t page = job.find("%%Page: 1");
+    std::istringstream lines(page == std::string::npos ? std::string() : job.substr(page));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 2 && line.compare(line.size() - 2, 2, " F") == 0) level = std::atoi(line.c_str());
+        if (line.size() > 3 && line.compare(line.size() - 3, 3, " XS") == 0) levels.push_back(level);
+    }
+    return levels;
+}
+
+// Colours the band's grey table lacks (red, blue) reach the driver's text
+// in render mode 2 as dithered pattern brushes without an index: the text
+// goes in the brush's own colour, printed at the level the vector mode
+// prints it at. It used to go in the level of the run before it.
+TEST_F(GdisimPageTest, DitheredTextOfTheFirstBandPrintsInItsOwnColour)
+{
+    const std::string script = documentOf("startpage\n"
+                                          "text 150 350 \"Grey\" colour=0x808080 size=250\n"
+                                          "text 150 700 \"Red\" colour=0xFF0000 size=250\n"
+                                          "text 150 1050 \"Blue\" colour=0x0000FF size=250\n"
+                                          "sendpage\n");
+    const Replay vector = replay(script, 1);
+    ASSERT_EQ(vector.status, 0) << vector.err;
+    const Replay printed = replay(script, 2);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const std::vector<int> expected = runLevels(vector.job);
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_EQ(runLevels(printed.job), expected);
+}
+
 // TrueType text as bitmap glyphs (key 570 on a PostScript printer) reaches
 // the printer as bitmap fonts, and the page looks as before: the setting
 // used to have no effect.

@@ -29,6 +29,11 @@ TEST(AtomicFileTest, ReplacesAFileWholeAndLeavesNoTemporaryFile)
     EXPECT_EQ(kv::platform::readWholeFile(file, 100), "second");
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);  // an existing file keeps its mode
+    // Without waiting for the disk the replacement is whole all the same.
+    ASSERT_TRUE(kv::platform::replaceFile(file, "third", false));
+    EXPECT_EQ(kv::platform::readWholeFile(file, 100), "third");
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(kv::test::filesNamed(root.path(), ".tmp."), std::vector<std::string>());
 }
 

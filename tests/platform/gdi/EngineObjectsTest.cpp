@@ -202,6 +202,13 @@ TEST(GdiBrushTest, RealisationGoesThroughTheDriverAndTheEngineOwnsTheMemory)
     BRUSHOBJ own {0x123456, nullptr, 0};
     EXPECT_EQ(BRUSHOBJ_pvAllocRbrush(&own, 8), nullptr);
     EXPECT_EQ(BRUSHOBJ_ulGetBrushColor(&own), 0x123456u);
+    // A solid brush drawn dithered has no index but keeps its colour; a
+    // hatch has neither.
+    Brush dithered;
+    dithered.iSolidColor = 0xFFFFFFFF;
+    dithered.solidColour = 0xFF0000;
+    EXPECT_EQ(BRUSHOBJ_ulGetBrushColor(&dithered), 0xFF0000u);
+    EXPECT_EQ(BRUSHOBJ_ulGetBrushColor(&brush), 0xFFFFFFFFu);
 
     Brush failing;
     failing.iSolidColor = 0xFFFFFFFF;
