@@ -92,4 +92,20 @@ std::optional<int16_t> documentCopies(const MPersistentObject* tree)
     return AttributeNumber(SettingEntry(jobSettings(tree), eAttr_Copies));
 }
 
+bool duplexUnitInstalled(const MPersistentObject* tree)
+{
+    return AttributeNumber(SettingEntry(printerOptions(tree), eAttr_DuplexUnitInstalled)).value_or(1) != 0;
+}
+
+int16_t backSidePrinting(const MPersistentObject* tree)
+{
+    return AttributeNumber(SettingEntry(printerOptions(tree), eAttr_PrintOnBackSide)).value_or(0);
+}
+
+bool printsBacksByHand(const MPersistentObject* tree)
+{
+    return AttributeNumber(SettingEntry(tree, eAttr_Duplex)).value_or(0) != 0 && backSidePrinting(tree) != 0 &&
+        !duplexUnitInstalled(tree);
+}
+
 }  // namespace SettingsTree

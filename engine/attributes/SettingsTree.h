@@ -48,7 +48,8 @@ class RWCString;
 //                       WatermarkName (a definition's name).
 //   PrinterOptions      the printer's installed options and copy support:
 //                       CollationAvailable, WholeJobCopies,
-//                       DuplexUnitInstalled, BlackAndWhiteOnly. Stored in the
+//                       DuplexUnitInstalled, PrintOnBackSide,
+//                       InstalledMemory, BlackAndWhiteOnly. Stored in the
 //                       printer's data, never in a DEVMODE; reconciled with
 //                       the installed options before use.
 //   StoredDefinitions   WatermarkList: the watermark definitions, each named
@@ -91,6 +92,11 @@ class RWCString;
 //                        DocumentSettings for a job                      each model gives its generator's default
 //   MeasurementUnit,     root                        (missing)           the settings pages read them from the
 //   Product*Text                                                         document view
+//   PrintOnBackSide      PrinterOptions, beside      the document's      whether the backs may be printed by hand is
+//                        DuplexUnitInstalled; the    settings, shown     the printer's; the sheet offers both sides
+//                        configuration gets a copy   only with it        when the printer has a duplex unit or lets
+//                                                                        the backs be printed by hand, and a job
+//                                                                        prints them by hand only without the unit
 namespace SettingsTree {
 
 // The job group (JobSettings) anywhere in the tree; null when absent.
@@ -115,5 +121,16 @@ std::optional<int16_t> collationAvailable(const MPersistentObject* tree);
 
 // The copies a document asks for: the root's, else the job group's.
 std::optional<int16_t> documentCopies(const MPersistentObject* tree);
+
+// PrinterOptions.DuplexUnitInstalled; a printer that does not say has one.
+bool duplexUnitInstalled(const MPersistentObject* tree);
+// PrinterOptions.PrintOnBackSide: 0 when the backs are never printed by
+// hand, else the output bin kind the turned sheets come out in (1 face down,
+// 2 face up, 3 the job's own bin's kind).
+int16_t backSidePrinting(const MPersistentObject* tree);
+// Whether a job of the tree prints its backs by hand: it asks for both sides
+// while the printer has no duplex unit installed and lets the backs be
+// printed by hand. With a duplex unit the printer prints both sides itself.
+bool printsBacksByHand(const MPersistentObject* tree);
 
 }  // namespace SettingsTree
