@@ -335,7 +335,9 @@ const ControlCase kDocumentControls[] = {
     {.items = {2061},
         .control = "margins adjusted to the medium",
         .steps = "page 2000\npress 2061\n",
-        .setting = "\n713 MarginAdjustedMedia: 0 -> 1\n"},
+        .setting = "\n713 MarginAdjustedMedia: 0 -> 1\n",
+        .readAt = "the document group's MarginAdjustedMedia: the emulated-margins filter lays the page on the "
+                  "printer's own medium of its size, which on the shipped printers is the page's medium"},
     {.items = {2022, 2023},
         .control = "different paper",
         .steps = "page 2000\npress 2022\n",
@@ -723,6 +725,25 @@ TEST_F(SheetControlsTest, BothSidesArePrintedByThePrinterWithItsUnitAndByHandWit
             EXPECT_NE(printed.find("PJL SET DUPLEX=ON\n  PJL SET BINDING=LONGEDGE"), std::string::npos);
             EXPECT_NE(rendered.find("PJL SET DUPLEX=ON\n  PJL SET BINDING=LONGEDGE"), std::string::npos);
             EXPECT_FALSE(escaped) << events;
+        }
+    }
+}
+
+// The pages laid out on the media pool, with margins adjusted to the medium
+// or in reverse order keep their media type: the first BeginPage of each job
+// names it as the plain job's does.
+TEST_F(SheetControlsTest, ThePagesKeepTheirMediaTypeWhateverTheLayout)
+{
+    install("P", KV_TEST_MODEL_PATH);
+    const std::string plain = "MediaType=ubyte_array(5)[80,108,97,105,110]";
+    for (const char* steps : {"", "page 2000\npress 2060\n", "page 2000\npress 2061\n", "page 1000\npress 1025\n"}) {
+        SCOPED_TRACE(steps);
+        (void)sheet("P", steps);
+        for (const std::string& job : {kvprintJob(), gdisimJob()}) {
+            const size_t page = job.find("\nBeginPage ");
+            ASSERT_NE(page, std::string::npos);
+            const std::string beginPage = job.substr(page, job.find('\n', page + 1) - page);
+            EXPECT_NE(beginPage.find(plain), std::string::npos) << beginPage;
         }
     }
 }
