@@ -815,10 +815,22 @@ TEST_F(SheetControlsTest, TheWatermarkChosenOnTheEffectsPageIsPrinted)
     }
     EXPECT_EQ(lightened, 0u);
     ASSERT_GT(inked, 500u);
-    // "Draft" at 96 points is over three inches wide and about one high.
-    EXPECT_GT(right - left, 250u);
-    EXPECT_GT(bottom - top, 50u);
-    EXPECT_GT(right - left, 2 * (bottom - top));
+    // "Draft" at 96 points, over three inches long, lies along the paper's
+    // diagonal as its definition says (WatermarkValue393 = 1): its ink spans
+    // inches both ways, not a line's height, and climbs from the lower left.
+    EXPECT_GT(right - left, 150u);
+    EXPECT_GT(bottom - top, 150u);
+    double leftRows = 0, rightRows = 0;
+    size_t leftInk = 0, rightInk = 0;
+    for (size_t y = top; y <= bottom; ++y)
+        for (size_t x = left; x <= right; ++x) {
+            if (with.at(x, y) >= without.at(x, y)) continue;
+            if (x < left + (right - left) / 3) leftRows += static_cast<double>(y), ++leftInk;
+            if (x > right - (right - left) / 3) rightRows += static_cast<double>(y), ++rightInk;
+        }
+    ASSERT_GT(leftInk, 0u);
+    ASSERT_GT(rightInk, 0u);
+    EXPECT_GT(leftRows / static_cast<double>(leftInk), rightRows / static_cast<double>(rightInk) + 50);
     size_t pageInkUnder = 0;
     for (size_t y = top; y <= bottom; ++y)
         for (size_t x = left; x <= right; ++x)
