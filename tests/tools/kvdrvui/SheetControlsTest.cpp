@@ -748,6 +748,40 @@ TEST_F(SheetControlsTest, ThePagesKeepTheirMediaTypeWhateverTheLayout)
     }
 }
 
+// The grey choices on the colour PostScript printer, on the page Ghostscript
+// draws of the job: grey until the colour page's grey box is cleared, then
+// in colour, and grey again once the printing options' grayscale box is set.
+TEST_F(SheetControlsTest, TheGreyChoicesDecideWhetherTheColourPrinterInksInColour)
+{
+    install("PS", KV_TEST_PS_MODEL_PATH);
+    const struct {
+        const char* choice;
+        const char* steps;
+        bool colour;
+    } choices[] = {
+        {"grey by default", "", false},
+        {"grey scale cleared", "page 13000\npress 13116\n", true},
+        {"grayscale set", "page 13000\npress 13116\npage 2000\npress 3034\npress 9015\nok\n", false},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.choice);
+        (void)sheet("PS", c.steps);
+        const fs::path job = m_root.path() / "colour.ps";
+        postScriptJob(job);
+        const RenderedPage page = renderedPage(job, true);
+        size_t coloured = 0;
+        for (size_t y = 0; y < page.height; ++y)
+            for (size_t x = 0; x < page.width; ++x) {
+                const uint8_t r = page.at(x, y, 0), g = page.at(x, y, 1), b = page.at(x, y, 2);
+                if (std::max({r, g, b}) - std::min({r, g, b}) > 40) ++coloured;
+            }
+        if (c.colour)
+            EXPECT_GT(coloured, 1000u);
+        else
+            EXPECT_EQ(coloured, 0u);
+    }
+}
+
 // Every control the page builders place has a row, so that a control added
 // to a page is added to a table too.
 TEST_F(SheetControlsTest, EveryPlacedControlHasARow)
