@@ -89,7 +89,9 @@ class RWCString;
 //   RenderOption585                                                      resolution; the job reads 585 there
 //   AlternateTextTable   JobSettings                 (missing)           the job context reads it there
 //   GrayscaleOutput      root, copied into           (missing)           the generators read the document group;
-//                        DocumentSettings for a job                      each model gives its generator's default
+//                        DocumentSettings for a job,                     each model gives its generator's default;
+//                        1 there on a printer whose                      a black-and-white printer cannot print
+//                        options say BlackAndWhiteOnly                   the colour the document asks for
 //   MeasurementUnit,     root                        (missing)           the settings pages read them from the
 //   Product*Text                                                         document view
 //   PrintOnBackSide      PrinterOptions, beside      the document's      whether the backs may be printed by hand is
