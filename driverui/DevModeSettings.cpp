@@ -3,7 +3,9 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/SettingReader.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MIterator.h"
@@ -136,6 +138,17 @@ void copyDocumentValuesIntoGroups(MPersistentObject& tree)
         MPersistentObject* group = directChild(tree, each.group);
         if (value == nullptr || group == nullptr) continue;
         if (group->replaceByKey(each.key, value) == 0) group->insert(value->deepCopy());
+    }
+    // A black-and-white printer prints grey whatever the document asks: its
+    // generator would otherwise send colour it cannot print.
+    int16_t blackAndWhite = 0;
+    MPersistentObject* document = directChild(tree, eAttr_DocumentSettings);
+    if (document == nullptr || !value(SettingsTree::printerOptions(&tree), eAttr_BlackAndWhiteOnly, blackAndWhite) ||
+        blackAndWhite != 1)
+        return;
+    if (!setValue(document, eAttr_GrayscaleOutput, 1)) {
+        delete document->removeByKey(eAttr_GrayscaleOutput);
+        document->insert(new GValueAttribute(1, eAttr_GrayscaleOutput));
     }
 }
 

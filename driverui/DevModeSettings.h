@@ -36,7 +36,8 @@ void removeEverywhere(MPersistentObject* tree, int32_t key);
 // order, the media pool and the margins into the document group (362);
 // copies, collation, colour mode, paper source and media type, with the
 // later pages' own paper, into the job group (364). A value or group the tree
-// lacks is passed over.
+// lacks is passed over. On a black-and-white printer (its options' 518) the
+// document group prints grey (277 = 1) whatever the document view says.
 void copyDocumentValuesIntoGroups(MPersistentObject& tree);
 
 }  // namespace DevModeSettings

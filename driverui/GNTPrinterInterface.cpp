@@ -639,9 +639,7 @@ int GNTPrinterInterface::sendEndDocEscape(HDC dc, int flag)
 {
     if (GAttributeComposite* current = currentSettings()) setSettings(current);
     const GAttributeComposite* working = settings();
-    const std::optional<int16_t> duplex = AttributeNumber(SettingEntry(working, eAttr_Duplex));
-    const std::optional<int16_t> backSide = AttributeNumber(SettingEntry(working, eAttr_PrintOnBackSide));
-    if (duplex.value_or(0) != 0 && backSide.value_or(0) != 0) {
+    if (SettingsTree::printsBacksByHand(working)) {
         const auto record = PrivateEscape::record(PrivateEscape::kManualDuplexTag, static_cast<uint32_t>(flag), 0);
         (void)ExtEscape(dc, static_cast<int>(PrivateEscape::kManualDuplexFirstHalf), static_cast<int>(record.size()),
             reinterpret_cast<const char*>(record.data()), 0, nullptr);

@@ -6,6 +6,7 @@
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/commands/GDownloadHeaderCommand.h"
 #include "engine/commands/GManualDuplexFirstHalf.h"
 #include "engine/commands/GNoCommand.h"
@@ -301,7 +302,7 @@ ULONG GDeviceNT::manualDuplexFirstHalf(ULONG inputSize, const void* input)
         if (LoadLittleEndian32(bytesOf(input) + PrivateEscape::kSecondWord) != 1) return 0;
     }
     setSettings(jobSettings());
-    if (!isSetIn(settings(), eAttr_PrintOnBackSide) || !isSetIn(settings(), eAttr_Duplex)) return 0;
+    if (!SettingsTree::printsBacksByHand(settings())) return 0;
     auto* marker = new (std::nothrow) GManualDuplexFirstHalf(0);
     const uint16_t status = marker != nullptr ? processCommand(marker) : kOutOfMemory;
     if (status != 0) {

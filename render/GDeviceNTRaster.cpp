@@ -3,6 +3,7 @@
 #include "engine/attributes/SettingReader.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/SettingsTree.h"
 #include "engine/commands/GPreScaledRasterGraphic.h"
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
@@ -223,8 +224,7 @@ GBitmap* GDeviceNT::bitmapFromSurface(
 
     std::unique_ptr<GBitmap> bitmap;
     const GAttributeComposite* tree = settings();
-    const bool stored = settingValue(tree, eAttr_Booklet) != 0 ||
-        (settingValue(tree, eAttr_Duplex) != 0 && settingValue(tree, eAttr_PrintOnBackSide) != 0) ||
+    const bool stored = settingValue(tree, eAttr_Booklet) != 0 || SettingsTree::printsBacksByHand(tree) ||
         settingValue(tree, eAttr_ReversePageOrder) != 0;
     if (bits >= 16 && colorKind() != kColourDepth24 && stored) {
         bitmap.reset(greyBitmap(surface, bits, bounds, flipVertical != 0, flipHorizontal != 0));

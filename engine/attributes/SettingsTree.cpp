@@ -143,4 +143,20 @@ bool readFromConfiguration(int32_t key)
     return key == eAttr_ScaleRange || key == eAttr_CopiesRange || key == eAttr_ConfigValue339;
 }
 
+bool duplexUnitInstalled(const MPersistentObject* tree)
+{
+    return AttributeNumber(SettingEntry(printerOptions(tree), eAttr_DuplexUnitInstalled)).value_or(1) != 0;
+}
+
+int16_t backSidePrinting(const MPersistentObject* tree)
+{
+    return AttributeNumber(SettingEntry(printerOptions(tree), eAttr_PrintOnBackSide)).value_or(0);
+}
+
+bool printsBacksByHand(const MPersistentObject* tree)
+{
+    return AttributeNumber(SettingEntry(tree, eAttr_Duplex)).value_or(0) != 0 && backSidePrinting(tree) != 0 &&
+        !duplexUnitInstalled(tree);
+}
+
 }  // namespace SettingsTree

@@ -50,7 +50,8 @@ class RWCString;
 //                       WatermarkName (a definition's name).
 //   PrinterOptions      the printer's installed options and copy support:
 //                       CollationAvailable, WholeJobCopies,
-//                       DuplexUnitInstalled, BlackAndWhiteOnly. Stored in the
+//                       DuplexUnitInstalled, PrintOnBackSide,
+//                       InstalledMemory, BlackAndWhiteOnly. Stored in the
 //                       printer's data, never in a DEVMODE; reconciled with
 //                       the installed options before use.
 //   StoredDefinitions   WatermarkList: the watermark definitions, each named
@@ -93,9 +94,16 @@ class RWCString;
 //   RenderOption585      JobSettings                 (missing)           the job reads 585 there
 //   AlternateTextTable   JobSettings                 (missing)           the job context reads it there
 //   GrayscaleOutput      root, copied into           (missing)           the generators read the document group;
-//                        DocumentSettings for a job                      each model gives its generator's default
+//                        DocumentSettings for a job,                     each model gives its generator's default;
+//                        1 there on a printer whose                      a black-and-white printer cannot print
+//                        options say BlackAndWhiteOnly                   the colour the document asks for
 //   MeasurementUnit,     root                        (missing)           the settings pages read them from the
 //   Product*Text                                                         document view
+//   PrintOnBackSide      PrinterOptions, beside      the document's      whether the backs may be printed by hand is
+//                        DuplexUnitInstalled; the    settings, shown     the printer's; the sheet offers both sides
+//                        configuration gets a copy   only with it        when the printer has a duplex unit or lets
+//                                                                        the backs be printed by hand, and a job
+//                                                                        prints them by hand only without the unit
 //
 // The settings pages reach the keys `placeOf` answers for only through an
 // accessor standing on their group (GSheetModel::settingsOf); an accessor
@@ -143,5 +151,15 @@ std::optional<int16_t> colourCapability(const MPersistentObject* configuration);
 // Whether the key is one of the configuration's that the three accessors
 // above read, which the settings pages reach no other way.
 bool readFromConfiguration(int32_t key);
+// PrinterOptions.DuplexUnitInstalled; a printer that does not say has one.
+bool duplexUnitInstalled(const MPersistentObject* tree);
+// PrinterOptions.PrintOnBackSide: 0 when the backs are never printed by
+// hand, else the output bin kind the turned sheets come out in (1 face down,
+// 2 face up, 3 the job's own bin's kind).
+int16_t backSidePrinting(const MPersistentObject* tree);
+// Whether a job of the tree prints its backs by hand: it asks for both sides
+// while the printer has no duplex unit installed and lets the backs be
+// printed by hand. With a duplex unit the printer prints both sides itself.
+bool printsBacksByHand(const MPersistentObject* tree);
 
 }  // namespace SettingsTree

@@ -192,6 +192,14 @@ int32_t GDriver::reconcileSettings(GAttributeComposite* settings)
     if (generatorConfig) copyNumber(generatorConfig->findByKey(eAttr_AvailableMemory), option(eAttr_InstalledMemory));
     if (model) {
         copyNumber(model->findByKey(eAttr_DuplexUnit), option(eAttr_DuplexUnitInstalled));
+        // Whether the backs may be printed by hand is the printer's option;
+        // the manual duplex filter reads it in the configuration.
+        if (MPersistentObject* backSide = option(eAttr_PrintOnBackSide)) {
+            if (MPersistentObject* own = config->findByKey(eAttr_PrintOnBackSide))
+                copyNumber(own, backSide);
+            else
+                model->insert(backSide->deepCopy());
+        }
         copyNumber(model->findByKey(eAttr_MopyMode), option(eAttr_CollationAvailable));
         MPersistentObject* disk = model->findByKey(eAttr_DiskStorage);
         MPersistentObject* diskOption = option(eAttr_DiskInstalled);

@@ -98,7 +98,11 @@ GMedia* GEmulateMarginsFilter::findEmulated(const GMedia& pageMedia) const
     const uint16_t yResolution = pageMedia.yResolution();
     if (code < kFirstCustomPaperCode) {
         const GMedia* entry = pool->findMedia(code, rotation, xResolution, yResolution);
-        return entry != nullptr ? new GMedia(*entry) : nullptr;
+        if (entry == nullptr) return nullptr;
+        // The pool gives the margins; the page keeps its media type.
+        auto* emulated = new GMedia(*entry);
+        emulated->setThirdName(pageMedia.thirdName().data());
+        return emulated;
     }
     const GMedia* custom = pool->findMedia(kCustomSizeEntry, rotation, xResolution, yResolution);
     if (custom == nullptr) return nullptr;

@@ -7,6 +7,7 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/attributes/SettingsTree.h"
 #include "platform/dc/DeviceContext.h"
 #include "platform/jobhook/JobHookJournal.h"
 #include "platform/spooler/Winddiui.h"
@@ -80,19 +81,29 @@ protected:
     }
 
     // The working settings print manual duplex or not.
-    void setManualDuplex(int16_t duplex, int16_t backSide)
+    // The document's duplex, and the printer's options: whether the backs may
+    // be printed by hand and whether a duplex unit is installed. Both sides
+    // are printed by hand only without the unit.
+    void setManualDuplex(int16_t duplex, int16_t backSide, int16_t duplexUnit = 0)
     {
         ASSERT_EQ(m_driver->loadSettings(nullptr), 1);
         std::unique_ptr<GAttributeComposite> tree(m_driver->currentSettings());
         ASSERT_NE(tree, nullptr);
-        for (const auto& [key, value] :
-            {std::pair {eAttr_Duplex, duplex}, std::pair {eAttr_PrintOnBackSide, backSide}}) {
-            if (auto* held = dynamic_cast<GValueAttribute*>(tree->findByKey(key)))
+        const auto put = [](GAttributeComposite& group, int32_t key, int16_t value) {
+            if (auto* held = dynamic_cast<GValueAttribute*>(group.findByKey(key)))
                 held->setValue(value);
             else
-                tree->insert(new GValueAttribute(value, key));
+                group.insert(new GValueAttribute(value, key));
+        };
+        put(*tree, eAttr_Duplex, duplex);
+        GAttributeComposite* options = SettingsTree::printerOptions(tree.get());
+        if (options == nullptr) {
+            options = new GAttributeComposite(eAttr_PrinterOptions);
+            tree->insert(options);
         }
-        ASSERT_EQ(m_driver->storeSettings(tree.get(), 0), 1);
+        put(*options, eAttr_PrintOnBackSide, backSide);
+        put(*options, eAttr_DuplexUnitInstalled, duplexUnit);
+        ASSERT_EQ(m_driver->storeSettings(tree.get(), 1), 1);
     }
 
     std::vector<std::string> escapes() const
@@ -223,6 +234,12 @@ TEST_F(DocumentEventsTest, TheEndOfAManualDuplexDocumentSendsTheEscapeThenShowsT
     ASSERT_NE(journal, nullptr);
 
     setManualDuplex(0, 1);
+    EXPECT_EQ(event(DOCUMENTEVENT_ENDDOCPRE), 0);
+    EXPECT_TRUE(escapes().empty());
+    EXPECT_EQ(journal()->calls, 0);
+
+    // A printer with its duplex unit prints both sides itself.
+    setManualDuplex(1, 1, 1);
     EXPECT_EQ(event(DOCUMENTEVENT_ENDDOCPRE), 0);
     EXPECT_TRUE(escapes().empty());
     EXPECT_EQ(journal()->calls, 0);

@@ -227,8 +227,10 @@ TEST_F(GdisimEscapeTest, TheColourOverridePatternsFillsAndTextWhileItIsOn)
     EXPECT_EQ(occurrences(text, "\nBeginRastPattern "), 2u) << text;
 }
 
-// The manual-duplex first half sends its marker only when both duplex
-// settings are on: with duplex off the job is the same as without it.
+// The manual-duplex first half sends its marker only when the document asks
+// for both sides on a printer without its duplex unit that lets the backs be
+// printed by hand: with duplex off, or on the shipped printer with its unit,
+// the job is the same as without it.
 TEST_F(GdisimEscapeTest, TheManualDuplexHalfSendsNothingWithDuplexOff)
 {
     const std::string record = privateRecord(PrivateEscape::kManualDuplexTag, 1, 0);
@@ -237,14 +239,31 @@ TEST_F(GdisimEscapeTest, TheManualDuplexHalfSendsNothingWithDuplexOff)
     const std::string without = m_bytes;
     ASSERT_EQ(replay(job(page + "escape 0x303EB8EE " + record + " => 0\n")), 0) << m_err.str() << m_out.str();
     EXPECT_EQ(m_bytes, without);
+    const std::string duplex = "enable dmPaperSize=1 settings=Duplex:1";
+    ASSERT_EQ(replay(job(page + "escape 0x303EB8EE " + record + " => 0\n", kPclXlPrinter, duplex)), 0)
+        << m_err.str() << m_out.str();
+
+    // The shipped printer without its duplex unit: its options let the backs
+    // be printed by hand.
+    std::ifstream in(KV_RENDER_MODELS_SOURCE "/quillmark-q30-q80.kvmodel");
+    std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string unit : {"DuplexUnitInstalled = value 1", "DuplexUnit = value 1"}) {
+        ASSERT_NE(model.find(unit), std::string::npos) << unit;
+        model.replace(model.find(unit), unit.size(), unit.substr(0, unit.size() - 1) + "0");
+    }
+    const auto source = m_root.path() / "without-unit.kvmodel";
+    const auto data = m_root.path() / "without-unit.kvm";
+    std::ofstream(source) << model;
+    std::ostringstream out, err;
+    ASSERT_EQ(runKvmodel({source.string(), data.string()}, out, err), 0) << err.str();
+    const std::string withoutUnit = "\"Without Unit\" model=" + data.string();
     // A word 1 other than 1 is not acted on, whatever the settings.
-    const std::string duplex = "enable dmPaperSize=1 settings=Duplex:1,PrintOnBackSide:1";
     ASSERT_EQ(replay(job(page + "escape 0x303EB8EE " + privateRecord(PrivateEscape::kManualDuplexTag, 2, 0) +
                       " => 0\nescape 0x303EB8EE " + record.substr(0, 22) + " => 0\n",
-                  kPclXlPrinter, duplex)),
+                  withoutUnit, duplex)),
         0)
         << m_err.str() << m_out.str();
-    ASSERT_EQ(replay(job(page + "escape 0x303EB8EE " + record + " => 1\n", kPclXlPrinter, duplex)), 0)
+    ASSERT_EQ(replay(job(page + "escape 0x303EB8EE " + record + " => 1\n", withoutUnit, duplex)), 0)
         << m_err.str() << m_out.str();
 }
 

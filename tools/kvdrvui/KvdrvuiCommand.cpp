@@ -44,6 +44,7 @@ const char kSheetSteps[] =
     "  press ID        click a button          choose ID N   pick item N of a list\n"
     "  type ID TEXT    type into an edit        spin ID N     N steps of a spin control\n"
     "  slide ID N      move a track bar         click ID X Y  click the control at a point\n"
+    "  scroll ID N     drag a scroll bar's thumb to N\n"
     "  key ID left|right                        answer ok|cancel|yes|no  the next message box\n"
     "  ok | cancel     close the sheet (cancel when the script ends without either)\n"
     "--in gives the DEVMODE the document sheet starts from, --out receives the one it returns (only when "

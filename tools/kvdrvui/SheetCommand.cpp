@@ -101,6 +101,8 @@ bool queueScript(const std::string& text, std::string& error)
                 kv::ui::scriptSpin(*id, *index < 0 ? -1 : 1);
         } else if (verb == "slide" && id && index) {
             kv::ui::scriptSlide(*id, *index);
+        } else if (verb == "scroll" && id && index) {
+            kv::ui::scriptScroll(*id, SB_THUMBPOSITION, *index);
         } else if (verb == "click" && id && point(rest)) {
             kv::ui::scriptClickAt(*id, point(rest)->first, point(rest)->second);
         } else if (verb == "key" && id && (rest == "left" || rest == "right")) {

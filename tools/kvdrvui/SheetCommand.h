@@ -18,6 +18,7 @@
 //   type ID TEXT      new text in an edit control
 //   spin ID N         N presses of a spin control's up arrow (down below 0)
 //   slide ID N        a track bar's thumb moved to N
+//   scroll ID N       a scroll bar's thumb dragged to N
 //   click ID X Y      a left click at (X, Y) of the control
 //   key ID left|right an arrow key pressed on the control
 //   answer ok|cancel|yes|no   the button the next message box is answered with

@@ -28,6 +28,8 @@
 #include "tools/kvprint/TextSetter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace kvprint {
 
@@ -286,8 +288,16 @@ GServerKey* PrintJobContext::key() { return new kv::host::HostServerKey(printerN
 
 GAttributeComposite* PrintJobContext::documentSettings() { return settings(); }
 
-uint32_t PrintJobContext::createWatermarkFont(const WatermarkDescription& description, const GPoint&)
+uint32_t PrintJobContext::createWatermarkFont(const WatermarkDescription& description, const GPoint& paperSize)
 {
+    // The definition's angle: 1 lays the text along the paper's diagonal,
+    // from the lower left; another mode takes its own angle in degrees.
+    m_watermarkDegrees = static_cast<int16_t>(description.value394);
+    if (description.value393 == 1)
+        m_watermarkDegrees = paperSize.x() > 0
+            ? static_cast<int16_t>(
+                  std::atan2(static_cast<double>(paperSize.y()), paperSize.x()) * 180.0 / std::numbers::pi)
+            : 0;
     if (!m_watermarkFonts) {
         m_watermarkFonts = std::make_unique<SampleFonts>(this);
         m_watermarkSetter = std::make_unique<TextSetter>(*m_watermarkFonts);
@@ -306,9 +316,23 @@ GCommand* PrintJobContext::makeWatermarkCommand(
     const int32_t width = m_watermarkSetter->width(style, m_watermarkEm, codes);
     const GPoint paper = media.paperSize();
     const GPoint origin = media.printableOrigin();
-    const int32_t x = (paper.x() - width) / 2 - origin.x();
-    const int32_t baseline = (paper.y() + m_watermarkEm / 2) / 2 - origin.y();
-    GTextGraphic* command = m_watermarkSetter->run(style, m_watermarkEm, codes, x, baseline);
+    // The run's middle on the sheet's middle: from there half the run back
+    // along its baseline and a quarter em down from it.
+    GTextGraphic* command = nullptr;
+    if (m_watermarkDegrees == 0) {
+        const int32_t x = (paper.x() - width) / 2 - origin.x();
+        const int32_t baseline = (paper.y() + m_watermarkEm / 2) / 2 - origin.y();
+        command = m_watermarkSetter->run(style, m_watermarkEm, codes, x, baseline);
+    } else {
+        const double turn = m_watermarkDegrees * std::numbers::pi / 180.0;
+        const double half = width / 2.0, drop = m_watermarkEm / 4.0;
+        const auto x =
+            static_cast<int32_t>(std::lround(paper.x() / 2.0 - half * std::cos(turn) + drop * std::sin(turn)));
+        const auto baseline =
+            static_cast<int32_t>(std::lround(paper.y() / 2.0 + half * std::sin(turn) + drop * std::cos(turn)));
+        command = m_watermarkSetter->turnedRun(
+            style, m_watermarkEm, codes, x - origin.x(), baseline - origin.y(), m_watermarkDegrees);
+    }
     // The run's text fills with the watermark pattern instead of a colour,
     // drawn over the page as a shading of the printer's own is: only its
     // coloured pixels mark the page.

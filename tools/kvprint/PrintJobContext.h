@@ -127,6 +127,8 @@ private:
     std::unique_ptr<SampleFonts> m_watermarkFonts;
     std::unique_ptr<TextSetter> m_watermarkSetter;
     int16_t m_watermarkEm = 0;
+    // The watermark's baseline, counter-clockwise from the paper's width.
+    int16_t m_watermarkDegrees = 0;
     std::unique_ptr<GNTDevMode> m_devMode;
 };
 

@@ -272,7 +272,7 @@ SampleFonts::Face& SampleFonts::face(const FontStyle& style)
 }
 
 std::unique_ptr<GTTFont> SampleFonts::newPrototype(const Face* file, const Face& metrics, const std::string& faceName,
-    int32_t family, int32_t fixedPitch, bool synthetic, const FontStyle& style, int16_t emPixels) const
+    int32_t family, int32_t fixedPitch, bool synthetic, const FontStyle& style, int16_t emPixels, int16_t degrees) const
 {
     const auto scaled = [&](int32_t units) {
         return static_cast<int16_t>(std::lround(static_cast<double>(units) * emPixels / metrics.unitsPerEm));
@@ -303,6 +303,8 @@ std::unique_ptr<GTTFont> SampleFonts::newPrototype(const Face* file, const Face&
     info.unitsPerEm = static_cast<int16_t>(metrics.unitsPerEm);
     request.rendition.requestedWeight = static_cast<uint16_t>(style.bold ? 700 : 400);
     request.rendition.requestedItalic = style.italic ? 1 : 0;
+    request.rendition.escapement = static_cast<float>(degrees);
+    request.rendition.orientation = static_cast<float>(degrees);
     request.owner = m_owner;
     return std::make_unique<GTTFont>(request);
 }
@@ -334,6 +336,22 @@ GTTFont& SampleFonts::fallbackPrototype(const Face& fallback, const FontStyle& s
 }
 
 GTTFont* SampleFonts::font(const FontStyle& style, int16_t emPixels) { return new GTTFont(prototype(style, emPixels)); }
+
+GTTFont* SampleFonts::turnedFont(const FontStyle& style, int16_t emPixels, int16_t degrees)
+{
+    if (degrees == 0) return font(style, emPixels);
+    auto& slot =
+        m_turnedFonts[{static_cast<int>(style.family), style.bold, style.italic, style.synthetic, emPixels, degrees}];
+    if (!slot) {
+        bool synthetic = false;
+        const Face* file = faceFor(style, synthetic);
+        if (!usable(file)) file = nullptr;
+        const FamilyFiles& family = familyFiles(style.family);
+        slot = newPrototype(file, file != nullptr ? *file : face(style), family.faceName, family.family,
+            family.fixedPitch, synthetic, style, emPixels, degrees);
+    }
+    return new GTTFont(*slot);
+}
 
 GTTFont* SampleFonts::font(const FontStyle& style, int16_t emPixels, const Face* fallback)
 {

@@ -67,6 +67,9 @@ public:
     [[nodiscard]] GTTFont* font(const FontStyle& style, int16_t emPixels);
     // The same in `fallback`, a face faceOfCode found (null: the style's own).
     [[nodiscard]] GTTFont* font(const FontStyle& style, int16_t emPixels, const Face* fallback);
+    // The style's font with its baseline and characters turned by `degrees`
+    // counter-clockwise.
+    [[nodiscard]] GTTFont* turnedFont(const FontStyle& style, int16_t emPixels, int16_t degrees);
     // The face that prints a code of the style: null for the style's own
     // face, when it has the code or no installed face does (the code then
     // prints as the own face's missing glyph); else an installed face that
@@ -133,7 +136,8 @@ private:
     // A font of `file` (none when null) measured by `metrics`; `synthetic`
     // when the printer makes the style from the regular face.
     std::unique_ptr<GTTFont> newPrototype(const Face* file, const Face& metrics, const std::string& faceName,
-        int32_t family, int32_t fixedPitch, bool synthetic, const FontStyle& style, int16_t emPixels) const;
+        int32_t family, int32_t fixedPitch, bool synthetic, const FontStyle& style, int16_t emPixels,
+        int16_t degrees = 0) const;
 
     GJobContext* m_owner;
     // The face of each style once found, by family, bold, italic and
@@ -147,6 +151,8 @@ private:
     // Fonts of the faces found for codes the own faces lack: by face, bold,
     // italic and em.
     std::map<std::tuple<const Face*, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fallbackFonts;
+    // Turned fonts: by family, bold, italic, synthetic, em and degrees.
+    std::map<std::tuple<int, bool, bool, bool, int16_t, int16_t>, std::unique_ptr<GTTFont>> m_turnedFonts;
 };
 
 }  // namespace kvprint

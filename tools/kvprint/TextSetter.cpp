@@ -9,7 +9,9 @@
 #include "tools/kvprint/PageCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace kvprint {
@@ -51,6 +53,33 @@ GTextGraphic* TextSetter::run(const FontStyle& style, int16_t emPixels, std::u16
     const int32_t after = x + pixelsOf(sum, emPixels);
     if (end != nullptr) *end = after;
     return compose(style, emPixels, text, offsets, ascii, x, baseline, color, underline, after);
+}
+
+GTextGraphic* TextSetter::turnedRun(
+    const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t x, int32_t baseline, int16_t degrees)
+{
+    text = text.substr(0, 0xFFFF);
+    const auto count = static_cast<uint16_t>(text.size());
+    // Device y grows downwards: a baseline turned counter-clockwise climbs.
+    const double turn = degrees * std::numbers::pi / 180.0;
+    const double across = std::cos(turn), up = std::sin(turn);
+    std::vector<GPoint>& positions = m_positions;
+    positions.resize(count == 0 ? 1 : count);
+    positions[0] = GPoint(clamped(x), clamped(baseline));
+    SampleFonts::Advances advance = m_fonts.advances(style);
+    uint64_t sum = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        const int32_t offset = pixelsOf(sum, emPixels);
+        positions[i] = GPoint(clamped(x + static_cast<int32_t>(std::lround(offset * across))),
+            clamped(baseline - static_cast<int32_t>(std::lround(offset * up))));
+        sum += advance(text[i]);
+    }
+    auto* codes = new uint16_t[count == 0 ? 1 : count];
+    std::copy_n(text.data(), count, codes);
+    auto* command = new GTextGraphic;
+    command->insert(new GTextStringGraphic(m_fonts.turnedFont(style, emPixels, degrees), codes, 1, kCharSetUnicode,
+        positions.data(), count, bundles::text(paintOf({}))));
+    return command;
 }
 
 GTextGraphic* TextSetter::measuredRun(const FontStyle& style, int16_t emPixels, std::u16string_view text,

@@ -34,6 +34,11 @@ public:
     // (x, baseline); `end`, when given, gets the x after the run.
     [[nodiscard]] GTextGraphic* run(const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t x,
         int32_t baseline, TextColor color = {}, bool underline = false, int32_t* end = nullptr);
+    // The run of `text` in the default colour and the style's own face, its
+    // baseline from (x, baseline) turned by `degrees` counter-clockwise and
+    // its characters turned with it.
+    [[nodiscard]] GTextGraphic* turnedRun(const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t x,
+        int32_t baseline, int16_t degrees);
     // The run that run() makes of `text` in the default colour, from the
     // caller's measure of it: `offsets` holds each character's distance from
     // x in device pixels, the rounded sum of the advances before it and so

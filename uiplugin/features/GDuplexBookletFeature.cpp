@@ -13,10 +13,17 @@ GDuplexBookletFeature::~GDuplexBookletFeature() = default;
 
 int16_t GDuplexBookletFeature::state()
 {
-    int32_t backSide = 0;
-    model()->documentSettings().getValue(eAttr_PrintOnBackSide, backSide);
-    if (backSide == 0) return eState_Hidden;
-    return uiStateValue(eAttr_UiBackSideState);
+    // Both sides are offered when the printer prints them itself (its duplex
+    // unit, whose state the duplex rule keeps against the paper) or, without
+    // the unit, when it lets the backs be printed by hand: the job then
+    // prints them by hand.
+    GSettingsAccess settings = model()->documentSettings();
+    int32_t duplexUnit = 1, backSide = 0;
+    if (settings.findValueAttribute(eAttr_DuplexUnitInstalled) != nullptr)
+        settings.getValue(eAttr_DuplexUnitInstalled, duplexUnit);
+    if (duplexUnit != 0) return uiStateValue(eAttr_UiDuplexState);
+    settings.getValue(eAttr_PrintOnBackSide, backSide);
+    return backSide != 0 ? eState_Enabled : eState_Hidden;
 }
 
 int GDuplexBookletFeature::changedInEdit()

@@ -14,7 +14,8 @@ void GBackSidePrintingRule::reset()
 
 void GBackSidePrintingRule::apply(const KeyList&, int)
 {
+    // Whether the backs may be printed by hand is the printer's option, not
+    // the document's: the rule hides the box and leaves the option alone.
     raiseState(eAttr_UiBackSideState, 2);
-    setSetting(eAttr_PrintOnBackSide, 0);
     raiseState(eAttr_UiBackSideOptionState, 2);
 }

@@ -287,6 +287,11 @@ void GPostScript::readDocumentSettings(GState* document)
     writer.setNumCopies(static_cast<int16_t>(copies));
     writer.setCollate(copies > 1 ? 1 : 0);
     if (const auto option = number(eAttr_GrayscaleOutput)) m_grayscaleOutput = *option == 1 ? 1 : 0;
+    // The grey choice prints the page in grey whatever the colour mode.
+    if (m_grayscaleOutput == 1 && m_colorOutput == 1) {
+        m_colorOutput = 0;
+        writer.setProcessColorCmyk(0);
+    }
     if (const auto ascii85 = number(eAttr_PostScriptAscii85)) m_imageCompression = *ascii85 != 0 ? 3 : 0;
 
     // The first of the configuration's dither matrices made for the job's

@@ -229,7 +229,7 @@ TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationS
     // the printer is asked for its configuration (job setting 306).
     const std::string options = "[group printer.DefaultSettings.PrinterOptions]\n";
     const std::string askedOptions = options +
-        "InstalledMemory = value 0\nInputDeviceName = string \"\"\nHeldJobEnable = value 0\n"
+        "InputDeviceName = string \"\"\nHeldJobEnable = value 0\n"
         "DeviceQueriesAvailable = value 0\n";
     const std::string jobSettings = "[group printer.DefaultSettings.JobSettings]\n";
     const std::string modelInfo = "[group printer.ModelInfo]\n";
@@ -248,7 +248,8 @@ TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationS
         SCOPED_TRACE(c.printer);
         InstallModelWith(
             {{jobSettings, jobSettings + "AskPrinterConfiguration = value " + std::to_string(c.ask) + "\n"},
-                {modelInfo, modelInfo + "DeviceQueriesAvailable = value 0\n"}, {options, askedOptions}},
+                {modelInfo, modelInfo + "DeviceQueriesAvailable = value 0\n"}, {options, askedOptions},
+                {"InstalledMemory = value 414", "InstalledMemory = value 0"}},
             kv::platform::utf8ToUtf16(c.printer));
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(initialise(c.printer), c.agent);

@@ -495,18 +495,31 @@ TEST_F(LayoutOptionsTest, AThirdItemChoosesTheVariantWithTheSecondBin)
     }
 }
 
-TEST_F(LayoutOptionsTest, WithoutPrintingOnTheBackSideTheBothSidesBoxesAreHidden)
+// Both sides are offered while the printer prints them itself (its duplex
+// unit, whose state the duplex rule keeps) or lets the backs be printed by
+// hand; a printer with neither hides the boxes.
+TEST_F(LayoutOptionsTest, WithoutADuplexUnitOrPrintingOnTheBackSideTheBothSidesBoxesAreHidden)
 {
     openPage(3000);
     add(std::make_unique<GDuplexBookletControl>(std::make_unique<GDuplexBookletFeature>(m_model.get()), kDuplexItems));
     ASSERT_NO_FATAL_FAILURE(show());
     EXPECT_TRUE(visible(kBothSides));
+    put(eAttr_DuplexUnitInstalled, 0);
     put(eAttr_PrintOnBackSide, 0);
     m_page->refreshControls(1);
     EXPECT_FALSE(visible(kBothSides));
     EXPECT_FALSE(visible(kFlip));
+    // By hand: the print-on-back-side box's own hidden state does not hide
+    // them.
     put(eAttr_PrintOnBackSide, 3);
-    putUiState(eAttr_UiBackSideState, 1);
+    putUiState(eAttr_UiBackSideState, 2);
+    m_page->refreshControls(1);
+    EXPECT_TRUE(visible(kBothSides));
+    EXPECT_TRUE(enabled(kBothSides));
+    // With the unit, whatever the back-side option, as the duplex rule says.
+    put(eAttr_DuplexUnitInstalled, 1);
+    put(eAttr_PrintOnBackSide, 0);
+    putUiState(eAttr_UiDuplexState, 1);
     m_page->refreshControls(1);
     EXPECT_TRUE(visible(kBothSides));
     EXPECT_FALSE(enabled(kBothSides));

@@ -295,6 +295,7 @@ TEST_F(SettingRulesTest, EditsKeepDependentSettingsInLine)
         for (const Value& v : c.before)
             put(v.key, v.value);
         putString(eAttr_MediaTypeName, c.mediaBefore);
+        const int32_t backSide = read(eAttr_PrintOnBackSide);
         addRules();
         m_model->runRules(1);
         kv::ui::clearJournal();
@@ -311,8 +312,9 @@ TEST_F(SettingRulesTest, EditsKeepDependentSettingsInLine)
         for (const Value& v : c.states)
             EXPECT_EQ(state(v.key), v.value) << std::hex << "state 0x" << v.key;
         EXPECT_EQ(media(), c.mediaAfter);
-        // Print on back side is never offered.
-        EXPECT_EQ(read(eAttr_PrintOnBackSide), 0);
+        // Print on back side is never offered as a document choice: its
+        // boxes stay hidden, and the printer's option is left as it was.
+        EXPECT_EQ(read(eAttr_PrintOnBackSide), backSide);
         EXPECT_EQ(state(eAttr_UiBackSideState), 2);
         EXPECT_EQ(state(eAttr_UiBackSideOptionState), 2);
     }
