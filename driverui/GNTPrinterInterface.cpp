@@ -195,6 +195,12 @@ uint32_t GNTPrinterInterface::documentSheetFlags(DWORD mode)
     return probeWriteAccess() == 1 ? 0 : UI_SHEETFLAG_NOSTORE;
 }
 
+uint32_t GNTPrinterInterface::deviceSheetFlags(DWORD headerFlags)
+{
+    if ((headerFlags & DPS_NOPERMISSION) != 0) return UI_SHEETFLAG_NOPERMISSION;
+    return probeWriteAccess() == 1 ? UI_SHEETFLAG_NOSTORE : UI_SHEETFLAG_NOPERMISSION;
+}
+
 LONG GNTPrinterInterface::startSheet(PROPSHEETUI_INFO* info, uint32_t sheetKind, uint32_t flags)
 {
     endSheet();
@@ -325,8 +331,7 @@ LONG GNTPrinterInterface::devicePropertySheets(PROPSHEETUI_INFO* info, LPARAM pa
     switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT:
         (void)loadSettings(nullptr);
-        return startSheet(info, UI_SHEET_DEVICE,
-            (header->Flags & DPS_NOPERMISSION) != 0 ? UI_SHEETFLAG_NOPERMISSION : UI_SHEETFLAG_NOSTORE);
+        return startSheet(info, UI_SHEET_DEVICE, deviceSheetFlags(header->Flags));
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {
         auto* sheetHeader = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(parameter);
         if (sheetHeader == nullptr) return 0;
@@ -338,6 +343,10 @@ LONG GNTPrinterInterface::devicePropertySheets(PROPSHEETUI_INFO* info, LPARAM pa
     }
     case PROPSHEETUI_REASON_DESTROY:
         endSheet();
+        if (writeHandle() != nullptr) {
+            setWriteMode(0);
+            (void)closePrinter();
+        }
         return 1;
     case PROPSHEETUI_REASON_SET_RESULT: {
         const auto* result = reinterpret_cast<const SETRESULT_INFO*>(parameter);

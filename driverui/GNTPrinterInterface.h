@@ -185,6 +185,11 @@ private:
     void endSheet();
     // The request flags of a document sheet for the caller's mode.
     uint32_t documentSheetFlags(DWORD mode);
+    // The request flags of a device sheet for the header's flags. The
+    // caller's handle may be one that reads only: the result is stored
+    // through a write handle, and a printer that cannot be written even so
+    // gets a sheet that changes nothing.
+    uint32_t deviceSheetFlags(DWORD headerFlags);
 
     // The event's DEVMODE copy into the output's pointer: 1, -1 without one.
     int copyDevModeEvent(const DEVMODEW* devmode, ULONG outSize, void* output);

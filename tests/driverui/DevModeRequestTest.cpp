@@ -204,6 +204,44 @@ TEST_F(DevModeRequestTest, AConfirmedDeviceSheetStoresTheGroupsAndThePrintersDef
     EXPECT_EQ(m_driver->devicePropertySheets(nullptr, 0), -1);
 }
 
+// The printer folder and applications open the device sheet on a handle
+// that may only print: the sheet stores its result through a write handle
+// (it used to store nothing, the printer's options and default DEVMODE
+// falling back to the model's on the next opening). A user refused on
+// every handle gets a sheet that stores nothing.
+TEST_F(DevModeRequestTest, ADeviceSheetOnAPrintingHandleStoresThroughAWriteHandle)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "administering refused" : "a printing handle");
+        (void)m_server->release(m_handle);
+        ClosePrinter(m_printer);
+        m_printer = open(kPrinter, PRINTER_ALL_ACCESS);
+        for (const char16_t* name : {u"365", u"366", u"368"})
+            (void)DeletePrinterDataW(m_printer, name);
+        ClosePrinter(m_printer);
+        m_printer = open(kPrinter, PRINTER_ACCESS_USE);
+        kv::platform::SpoolerFaults faults;
+        if (refused) faults.administerRefusedFor = kPrinter;
+        kv::platform::SpoolerFaults::set(faults);
+        m_driver = acquire(m_printer, m_handle);
+        ASSERT_NE(m_driver, nullptr);
+
+        DEVICEPROPERTYHEADER header {sizeof header, 0, m_printer, nullptr};
+        PROPSHEETUI_INFO info = sheetInfo(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&header));
+        (void)m_driver->devicePropertySheets(&info, 0);
+        info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+        SETRESULT_INFO result {sizeof(SETRESULT_INFO), 0, nullptr, CPSUI_OK};
+        EXPECT_EQ(m_driver->devicePropertySheets(&info, reinterpret_cast<LPARAM>(&result)), 1);
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        EXPECT_EQ(m_driver->devicePropertySheets(&info, 0), 1);
+        EXPECT_EQ(m_driver->writeHandle(), nullptr) << "the write handle is closed with the sheet";
+        kv::platform::SpoolerFaults::clear();
+
+        for (const char16_t* name : {u"365", u"366", u"368"})
+            EXPECT_EQ(printerValue(name).empty(), refused);
+    }
+}
+
 TEST_F(DevModeRequestTest, ConversionChecksModeSizeAndInput)
 {
     std::u16string name = kPrinter;

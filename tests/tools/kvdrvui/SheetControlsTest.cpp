@@ -647,13 +647,9 @@ INSTANTIATE_TEST_SUITE_P(ShippedPrinters, SheetControlsTableTest, ::testing::Val
 
 // The device sheet's controls: each feeds the printer's stored options,
 // which the sheet shows again when it is opened next and later jobs read.
+// The rows run in order on one printer: the memory is chosen last and then
+// set back.
 const ControlCase kDeviceControls[] = {
-    {.items = {7071},
-        .control = "printer memory",
-        .steps = "page 7000\nchoose 7071 1\n",
-        .readAt = "the printer's options' InstalledMemory, which the driver gives the generator as its "
-                  "AvailableMemory: the font memory downloaded fonts are kept within, which a two-page job never "
-                  "fills"},
     {.items = {2021},
         .control = "printer picture",
         .steps = "page 7000\nclick 2021 5 5\n",
@@ -664,6 +660,18 @@ const ControlCase kDeviceControls[] = {
         .steps = "page 7000\npress 11525\nok\n",
         .setting = "ComboBox 7071 \"Standard memory\"",
         .readAt = "shows the About box"},
+    {.items = {7071},
+        .control = "printer memory",
+        .steps = "page 7000\nchoose 7071 1\n",
+        .setting = "ComboBox 7071 \"8 MB or more\"",
+        .readAt = "the printer's options' InstalledMemory, which the driver gives the generator as its "
+                  "AvailableMemory: the font memory downloaded fonts are kept within, which a two-page job never "
+                  "fills"},
+    {.items = {7071},
+        .control = "printer memory set back",
+        .steps = "page 7000\nchoose 7071 0\n",
+        .setting = "ComboBox 7071 \"Standard memory\"",
+        .readAt = "the printer's options' InstalledMemory"},
 };
 
 TEST_F(SheetControlsTest, EveryDeviceControlFeedsThePrintersStoredOptions)
@@ -676,7 +684,7 @@ TEST_F(SheetControlsTest, EveryDeviceControlFeedsThePrintersStoredOptions)
         (void)deviceSheet("P", c.steps);
         // The sheet opened again shows what the printer's options hold.
         const std::string again = deviceSheet("P", "");
-        if (c.setting != nullptr) EXPECT_NE(again.find(c.setting), std::string::npos) << again;
+        EXPECT_NE(again.find(c.setting), std::string::npos) << again;
         (void)sheet("P", "");
         EXPECT_EQ(kvprintJob(), plain[0]) << "feeds " << c.readAt;
         EXPECT_EQ(gdisimJob(), plain[1]) << "feeds " << c.readAt;
