@@ -26,10 +26,8 @@ BOOL GDeviceNT::enablePDEV(GPdevNT* pdev, DEVMODEW* devmode, LPWSTR logicalAddre
     m_pdev = pdev;
     forgetVdpForms();
     (void)loadDevMode(devmode);
-    setSettings(jobSettings());
-    readJobSettings();
+    takeJobSettings(jobSettings());
     setPostScriptFlag(static_cast<uint32_t>(isPostScript()));
-    (void)reconcileSettings(nullptr);
     const std::unique_ptr<GAttributeComposite> named(selectedNamedEntry());
     m_rasterPath = named != nullptr || (applicationFlags() & ApplicationFlag::kRasterPath) != 0 ||
             (usesRenderMode(0) != 0 && usesRenderMode(1) == 0)

@@ -284,6 +284,13 @@ void GJobContext::readJobSettings()
     forgetDrawingState();
 }
 
+void GJobContext::takeJobSettings(GAttributeComposite* tree)
+{
+    setSettings(tree);
+    readJobSettings();
+    (void)reconcileSettings(nullptr);
+}
+
 uint16_t GJobContext::passThrough(
     const void* bytes, uint16_t length, RWClassID classID, int withState, int announce, int direct)
 {

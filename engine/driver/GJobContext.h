@@ -89,6 +89,10 @@ public:
     // Derives the job's rendering modes from the current settings, the
     // configuration and the application flags, and forgets the drawing state.
     virtual void readJobSettings();
+    // Takes the tree (owned from now on) as the job's settings, as a device
+    // enabled from a DEVMODE does: the job's modes are read from it and the
+    // printer's options in it are reconciled with the configuration.
+    void takeJobSettings(GAttributeComposite* tree);
     // One pass-through command for the generator of `classID` carrying the
     // caller's bytes (borrowed until the command has been processed).
     // `withState` attaches a bundle marking it (601 = 1); `announce` lets it

@@ -11,6 +11,7 @@
 #include "engine/commands/GTextGraphic.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GMedia.h"
+#include "engine/device/GPrinter.h"
 #include "engine/driver/MakeWatermarkPattern.h"
 #include "engine/driver/WatermarkDescription.h"
 #include "engine/foundation/GConfiguration.h"
@@ -174,6 +175,11 @@ std::optional<std::string> PrintJobContext::takeDevMode(const std::vector<uint8_
 {
     if (devmode.size() < DevModeLayout::kPublicSize) return "it is shorter than a DEVMODE's public part";
     const auto* given = reinterpret_cast<const DEVMODEW*>(devmode.data());
+    // The spooler's driver of a model is named after the model's printer: a
+    // DEVMODE the driver made carries that name, by which its private
+    // settings are known as this driver's.
+    if (const GPrinter* device = printer(); device != nullptr && !device->name().isNull())
+        setDriverName(RWWString(kv::platform::utf8ToUtf16(device->name().data())));
     // The printer's options (collation among them) are known before the
     // DEVMODE is: they decide which of its requests the printer can meet.
     if (const std::unique_ptr<GAttributeComposite> printer(defaultSettings()); printer)
@@ -188,6 +194,7 @@ std::optional<std::string> PrintJobContext::takeDevMode(const std::vector<uint8_
         return "its private settings are damaged";
     if (taker->mergeFrom(given) != 1) return "the driver refused it";
     m_devMode = std::move(taker);
+    takeJobSettings(devModeSettings());
     return std::nullopt;
 }
 

@@ -220,10 +220,6 @@ struct ControlCase {
     // Drawn by the printer interface library as its page text: the rendering
     // driver's own job is the base's.
     bool pageTextOnly = false;
-    // Carried by the rendering driver's job only: kvprint's job context
-    // leaves it out (the PostScript setup lines, colour on the colour
-    // model).
-    bool renderedOnly = false;
 };
 
 // The document sheets' controls, each with a row, on the printers that show
@@ -373,8 +369,7 @@ const ControlCase kDocumentControls[] = {
         .steps = "page 2000\npress 3034\npress 9015\nok\n",
         .setting = "\n277 GrayscaleOutput: 1 -> 0\n",
         .shows = "SetColorSpace ColorSpace=ubyte(2)",
-        .printers = kColour,
-        .renderedOnly = true},
+        .printers = kColour},
     // A black-and-white printer prints grey whatever the box says.
     {.items = {9015},
         .control = "print in grayscale off on a black-and-white printer",
@@ -541,14 +536,12 @@ const ControlCase kDocumentControls[] = {
         .control = "PostScript setup lines",
         .steps = "page 13000\npress 13526\n",
         .setting = "\n364/608 SetupLine2: 0 -> 1\n",
-        .printers = kPostScript,
-        .renderedOnly = true},
+        .printers = kPostScript},
     {.items = {13525},
         .control = "PostScript setup choice",
         .steps = "page 13000\nchoose 13525 1\n",
         .setting = "\n364/605 SetupLine1: 0 -> 1\n",
-        .printers = kPostScript,
-        .renderedOnly = true},
+        .printers = kPostScript},
     {.items = {13528, 13530, 13527, 13525, 13526},
         .control = "PostScript rows on a PCL XL printer",
         .steps = "page 13000\nchoose 13525 1\npress 13526\n",
@@ -605,7 +598,6 @@ TEST_P(SheetControlsTableTest, EveryDocumentControlChangesTheJobAsItSays)
         const std::string jobs[2] = {kvprintJob(printer), gdisimJob(printer.postScript)};
         for (int tool = 0; tool < 2; ++tool) {
             SCOPED_TRACE(tool == 0 ? "kvprint" : "gdisim");
-            if (c.renderedOnly && tool == 0) continue;
             if (c.pageTextOnly && tool == 1) {
                 EXPECT_EQ(jobs[tool], base[tool]) << "the printer interface library draws it";
                 continue;
