@@ -241,14 +241,13 @@ const ControlCase kDocumentControls[] = {
         .steps = "page 1000\npress 1032\n",
         .setting = "\n265 Orientation: 0 -> 90\n",
         .shows = "BeginPage Orientation=ubyte(1)"},
-    // The shipped printers' media turn by 0 and 90 degrees only (their
-    // pools' rotations), so the turned landscape is not offered: landscape
-    // stays at 90.
+    // Landscape turned the other way: the page at 270 degrees, which the
+    // shipped printers' media pools offer beside 0 and 90.
     {.items = {1033},
         .control = "turned landscape",
         .steps = "page 1000\npress 1032\npress 1033\n",
-        .setting = "\n265 Orientation: 0 -> 90\n",
-        .shows = "BeginPage Orientation=ubyte(1)"},
+        .setting = "\n265 Orientation: 0 -> 270\n",
+        .shows = "BeginPage Orientation=ubyte(3)"},
     // The second page first: gdisim's page of 15 characters, kvprint's
     // page of text.
     {.items = {1025},

@@ -110,7 +110,7 @@ TEST(ModelDataFileTest, TheRestoredFileHoldsEveryPartOfTheModel)
     ASSERT_NE(configuration, nullptr);
     const auto* pool = childOf<GMediaPool>(configuration, eAttr_MediaPool);
     ASSERT_NE(pool, nullptr);
-    EXPECT_EQ(pool->entries(), 12u * 2 * 2);  // forms, resolutions, rotations
+    EXPECT_EQ(pool->entries(), 12u * 2 * 3);  // forms, resolutions, rotations
     const struct {
         int16_t code;
         int32_t rotation;
@@ -119,6 +119,7 @@ TEST(ModelDataFileTest, TheRestoredFileHoldsEveryPartOfTheModel)
     } media[] = {
         {1, 0, 600, 5100, 6600, 100, 100, 4900, 6400},
         {1, 90, 600, 6600, 5100, 100, 100, 6400, 4900},
+        {1, 270, 600, 6600, 5100, 100, 100, 6400, 4900},
         {23, 0, 600, 4960, 7016, 100, 100, 4760, 6816},
         {23, 0, 300, 2480, 3508, 50, 50, 2380, 3408},
         {17385, 0, 600, 1800, 3000, 100, 100, 1600, 2800},
