@@ -8,7 +8,7 @@
 #include "engine/pdl/pcl5e/GPclFormatter.h"
 #include "engine/pdl/GPdlGenerator.h"
 #include "engine/pdl/PdlGeneratorClass.h"
-#include "engine/pdl/pclxl/XLChannelSink.h"
+#include "engine/pdl/XLChannelSink.h"
 #include "platform/rw/RWCString.h"
 
 #include <array>

@@ -6,7 +6,7 @@
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/pdl/GPdlGenerator.h"
 #include "engine/pdl/PdlGeneratorClass.h"
-#include "engine/pdl/pclxl/XLChannelSink.h"
+#include "engine/pdl/XLChannelSink.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
