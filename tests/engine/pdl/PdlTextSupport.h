@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-// What the text tests of the PCL XL and PCL 5e generators make their fonts
-// and printers from.
+// What the generators' text tests make their fonts and printers from.
 namespace kv::test {
 
 // A request for a regular (weight 400) face of character set
