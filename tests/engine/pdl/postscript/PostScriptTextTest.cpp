@@ -126,8 +126,8 @@ TEST(PostScriptFontBookkeepingTest, AFaceIsListedOnlyAsAWholeName)
         const char* face;
         bool listed;
     } cases[] = {{"Gothic,Roman,", "Roman", true}, {"Gothic,Roman,", "Gothic", true}, {"Gothic,Roman,", "oman", false},
-        {"Gothic,Roman,", "Rom", false}, {"Gothic,Roman", "Roman", false}, {"Gothic,Roman,", "", false},
-        {"", "Roman", false},
+        {"Gothic,Roman,", "Rom", false}, {"Gothic,Roman", "Roman", true}, {"Roman", "Roman", true},
+        {"Roman", "Rom", false}, {"Gothic,Roman,", "", false}, {"", "Roman", false},
         // Only the first place the name and comma stand counts.
         {"XRoman,Roman,", "Roman", false}};
     for (const auto& c : cases) {
