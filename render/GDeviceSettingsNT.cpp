@@ -87,8 +87,14 @@ int GDeviceSettingsNT::loadDevMode(const DEVMODEW* devmode)
     m_devMode.reset(new (std::nothrow) GNTDevMode(*this, printerHandle()));
     if (!m_devMode) return 0;
     if (m_devMode->isAdopted() == 0) {
-        const std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
-        if (defaults) (void)writeDevMode(defaults.get());
+        // Without an adopted image the DEVMODE object was made holding a
+        // fresh tree of the default settings: that tree is written, rather
+        // than a second one built from the same configuration and forms.
+        std::unique_ptr<GAttributeComposite> defaults(m_devMode->releaseSettings());
+        if (!defaults) defaults.reset(defaultSettings());
+        // A DEVMODE to merge packs the settings anew: the defaults are not
+        // packed before it.
+        if (defaults) (void)putIntoDevMode(defaults.get(), devmode == nullptr);
     } else if (const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_PrinterOptions)); options) {
         (void)reconcileSettings(options.get());
         (void)m_devMode->adjustCollate(m_devMode->image());
@@ -105,7 +111,9 @@ int GDeviceSettingsNT::loadDevMode(const DEVMODEW* devmode)
     return result;
 }
 
-int GDeviceSettingsNT::writeDevMode(GAttributeComposite* tree)
+int GDeviceSettingsNT::writeDevMode(GAttributeComposite* tree) { return putIntoDevMode(tree, true); }
+
+int GDeviceSettingsNT::putIntoDevMode(GAttributeComposite* tree, bool packed)
 {
     if (tree == nullptr || !m_devMode) return 0;
     if (MPersistentObject* sizes = tree->findByKey(eAttr_CustomMediaSizes)) sizes->clear();
@@ -113,7 +121,7 @@ int GDeviceSettingsNT::writeDevMode(GAttributeComposite* tree)
     for (const int32_t key : {eAttr_SheetState, eAttr_StoredSettings, eAttr_StoredDefinitions, eAttr_PrinterOptions})
         removed.emplace_back(tree->removeByKey(key));
     tree->clearSerialNumbers();
-    const int written = m_devMode->writeSettings(tree);
+    const int written = packed ? m_devMode->writeSettings(tree) : m_devMode->writeFields(tree);
     for (std::unique_ptr<MPersistentObject>& child : removed)
         if (child) tree->insert(child.release());
     return written != 0 ? 1 : 0;
@@ -187,8 +195,10 @@ GAttributeComposite* GDeviceSettingsNT::defaultSettings()
 
 GAttributeComposite* GDeviceSettingsNT::jobSettings()
 {
-    if (const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_PrinterOptions)); options)
-        (void)reconcileSettings(options.get());
+    // The printer options are read once: reconciling reads them without
+    // changing them, and the same group then joins the tree.
+    std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_PrinterOptions));
+    if (options) (void)reconcileSettings(options.get());
     GAttributeComposite* document = documentSettings();
     if (document != nullptr) {
         std::unique_ptr<MPersistentObject> copy(document->deepCopy());
@@ -197,7 +207,7 @@ GAttributeComposite* GDeviceSettingsNT::jobSettings()
         for (const int32_t key : {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings}) {
             if (!whole) break;
             delete tree->removeByKey(key);
-            GAttributeComposite* group = loadSettingsForKey(key);
+            GAttributeComposite* group = key == eAttr_PrinterOptions ? options.release() : loadSettingsForKey(key);
             if (group == nullptr)
                 whole = false;
             else
