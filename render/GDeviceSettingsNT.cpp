@@ -38,6 +38,9 @@ constexpr int16_t kLargestCustomSize = 17384;
 constexpr int16_t kSmallestCustomSize = 17385;
 constexpr int32_t kMicrometresPerInch = 25400;
 constexpr int32_t kMicrometres = 3;  // the custom size unit of micrometres
+// Stored groups up to this size (whole chunks of the printer data) are read
+// without asking their size first.
+constexpr uint32_t kUsualGroupBytes = 64 * 248;
 const char16_t kBaseSetting[] = u"Base";
 const char16_t kNoBase[] = u"<none>";
 
@@ -132,11 +135,17 @@ GAttributeComposite* GDeviceSettingsNT::loadSettingsForKey(int32_t key)
     GOSFactory* factory = GOSFactory::instance();
     if (factory == nullptr) return nullptr;
     const RWWString name = groupName(key);
-    uint32_t total = 0;
-    if (factory->binaryData(this, name, nullptr, 0, total) != 1 || total == 0) return nullptr;
-    std::vector<uint8_t> bytes(total);
+    // A group of usual size is read in one call, its chunk count read once;
+    // only a larger one (or one that cannot be read so) asks its size first.
+    std::vector<uint8_t> bytes(kUsualGroupBytes);
     uint32_t read = 0;
-    if (factory->binaryData(this, name, bytes.data(), total, read) != 1 || read > total) return nullptr;
+    if (factory->binaryData(this, name, bytes.data(), kUsualGroupBytes, read) != 1 || read > kUsualGroupBytes) {
+        uint32_t total = 0;
+        if (factory->binaryData(this, name, nullptr, 0, total) != 1 || total == 0) return nullptr;
+        bytes.assign(total, 0);
+        read = 0;
+        if (factory->binaryData(this, name, bytes.data(), total, read) != 1 || read > total) return nullptr;
+    }
     const std::unique_ptr<GInputStreamWrapper> input(factory->newInputStream(bytes.data(), read, 0));
     RWvistream* stream = input ? input->stream() : nullptr;
     if (stream == nullptr || !stream->good()) return nullptr;
