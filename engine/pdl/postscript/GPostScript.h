@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GScaleFactors.h"
