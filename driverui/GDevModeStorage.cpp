@@ -197,6 +197,17 @@ int GDevModeStorage::isEqual(const DEVMODEW* devmode) const
 
 int GDevModeStorage::writeSettings(const GAttributeComposite* settings)
 {
+    const int result = writeFields(settings);
+    if (result != 1) return result;
+    if (m_imageSize < kTotalSize) return result;
+    const size_t packed = packSettings(m_image.get(), m_settings);
+    if (packed == 0) return 0;
+    putU16(m_image.get(), kUsedLength, static_cast<uint16_t>(packed));
+    return result;
+}
+
+int GDevModeStorage::writeFields(const GAttributeComposite* settings)
+{
     if (settings != nullptr && settings != m_settings)
         replaceSettings(dynamic_cast<GAttributeComposite*>(settings->deepCopy()));
     const int result = fromSettings(m_settings, m_image.get());
@@ -207,9 +218,6 @@ int GDevModeStorage::writeSettings(const GAttributeComposite* settings)
     // Serial numbers mean nothing outside the process: an image depends on
     // the settings alone.
     if (m_settings != nullptr) m_settings->clearSerialNumbers();
-    const size_t packed = packSettings(m_image.get(), m_settings);
-    if (packed == 0) return 0;
-    putU16(m_image.get(), kUsedLength, static_cast<uint16_t>(packed));
     return result;
 }
 

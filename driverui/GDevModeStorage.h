@@ -42,6 +42,10 @@ public:
     // fills the public fields and packs the held tree into the region. 0
     // when the tree does not pack (the region and used length stay).
     virtual int writeSettings(const GAttributeComposite* settings);
+    // writeSettings without the packing: the held tree, the public fields,
+    // the format words. For a write that a packing write follows at once
+    // (a merge always packs); the region and used length stay as they were.
+    int writeFields(const GAttributeComposite* settings);
     // Public fields from the settings, and back.
     virtual int fromSettings(GAttributeComposite* settings, uint8_t* devmode) = 0;
     virtual int toSettings(const uint8_t* devmode, GAttributeComposite* settings) = 0;
@@ -52,6 +56,14 @@ public:
     uint8_t* image() { return m_image.get(); }
     const uint8_t* image() const { return m_image.get(); }
     GAttributeComposite* settings() const { return m_settings; }
+    // Hands the held settings to the caller, who then owns them; the object
+    // holds none until it is given a tree again.
+    [[nodiscard]] GAttributeComposite* releaseSettings()
+    {
+        GAttributeComposite* tree = m_settings;
+        m_settings = nullptr;
+        return tree;
+    }
     GDriver* driver() const { return m_driver; }
     virtual size_t totalSize() const;
     virtual size_t publicSize() const;

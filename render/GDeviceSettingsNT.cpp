@@ -38,6 +38,9 @@ constexpr int16_t kLargestCustomSize = 17384;
 constexpr int16_t kSmallestCustomSize = 17385;
 constexpr int32_t kMicrometresPerInch = 25400;
 constexpr int32_t kMicrometres = 3;  // the custom size unit of micrometres
+// Stored groups up to this size (whole chunks of the printer data) are read
+// without asking their size first.
+constexpr uint32_t kUsualGroupBytes = 64 * 248;
 const char16_t kBaseSetting[] = u"Base";
 const char16_t kNoBase[] = u"<none>";
 
@@ -87,8 +90,14 @@ int GDeviceSettingsNT::loadDevMode(const DEVMODEW* devmode)
     m_devMode.reset(new (std::nothrow) GNTDevMode(*this, printerHandle()));
     if (!m_devMode) return 0;
     if (m_devMode->isAdopted() == 0) {
-        const std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
-        if (defaults) (void)writeDevMode(defaults.get());
+        // Without an adopted image the DEVMODE object was made holding a
+        // fresh tree of the default settings: that tree is written, rather
+        // than a second one built from the same configuration and forms.
+        std::unique_ptr<GAttributeComposite> defaults(m_devMode->releaseSettings());
+        if (!defaults) defaults.reset(defaultSettings());
+        // A DEVMODE to merge packs the settings anew: the defaults are not
+        // packed before it.
+        if (defaults) (void)putIntoDevMode(defaults.get(), devmode == nullptr);
     } else if (const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_PrinterOptions)); options) {
         (void)reconcileSettings(options.get());
         (void)m_devMode->adjustCollate(m_devMode->image());
@@ -105,7 +114,9 @@ int GDeviceSettingsNT::loadDevMode(const DEVMODEW* devmode)
     return result;
 }
 
-int GDeviceSettingsNT::writeDevMode(GAttributeComposite* tree)
+int GDeviceSettingsNT::writeDevMode(GAttributeComposite* tree) { return putIntoDevMode(tree, true); }
+
+int GDeviceSettingsNT::putIntoDevMode(GAttributeComposite* tree, bool packed)
 {
     if (tree == nullptr || !m_devMode) return 0;
     if (MPersistentObject* sizes = tree->findByKey(eAttr_CustomMediaSizes)) sizes->clear();
@@ -113,7 +124,7 @@ int GDeviceSettingsNT::writeDevMode(GAttributeComposite* tree)
     for (const int32_t key : {eAttr_SheetState, eAttr_StoredSettings, eAttr_StoredDefinitions, eAttr_PrinterOptions})
         removed.emplace_back(tree->removeByKey(key));
     tree->clearSerialNumbers();
-    const int written = m_devMode->writeSettings(tree);
+    const int written = packed ? m_devMode->writeSettings(tree) : m_devMode->writeFields(tree);
     for (std::unique_ptr<MPersistentObject>& child : removed)
         if (child) tree->insert(child.release());
     return written != 0 ? 1 : 0;
@@ -124,11 +135,17 @@ GAttributeComposite* GDeviceSettingsNT::loadSettingsForKey(int32_t key)
     GOSFactory* factory = GOSFactory::instance();
     if (factory == nullptr) return nullptr;
     const RWWString name = groupName(key);
-    uint32_t total = 0;
-    if (factory->binaryData(this, name, nullptr, 0, total) != 1 || total == 0) return nullptr;
-    std::vector<uint8_t> bytes(total);
+    // A group of usual size is read in one call, its chunk count read once;
+    // only a larger one (or one that cannot be read so) asks its size first.
+    std::vector<uint8_t> bytes(kUsualGroupBytes);
     uint32_t read = 0;
-    if (factory->binaryData(this, name, bytes.data(), total, read) != 1 || read > total) return nullptr;
+    if (factory->binaryData(this, name, bytes.data(), kUsualGroupBytes, read) != 1 || read > kUsualGroupBytes) {
+        uint32_t total = 0;
+        if (factory->binaryData(this, name, nullptr, 0, total) != 1 || total == 0) return nullptr;
+        bytes.assign(total, 0);
+        read = 0;
+        if (factory->binaryData(this, name, bytes.data(), total, read) != 1 || read > total) return nullptr;
+    }
     const std::unique_ptr<GInputStreamWrapper> input(factory->newInputStream(bytes.data(), read, 0));
     RWvistream* stream = input ? input->stream() : nullptr;
     if (stream == nullptr || !stream->good()) return nullptr;
@@ -187,8 +204,10 @@ GAttributeComposite* GDeviceSettingsNT::defaultSettings()
 
 GAttributeComposite* GDeviceSettingsNT::jobSettings()
 {
-    if (const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_PrinterOptions)); options)
-        (void)reconcileSettings(options.get());
+    // The printer options are read once: reconciling reads them without
+    // changing them, and the same group then joins the tree.
+    std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_PrinterOptions));
+    if (options) (void)reconcileSettings(options.get());
     GAttributeComposite* document = documentSettings();
     if (document != nullptr) {
         std::unique_ptr<MPersistentObject> copy(document->deepCopy());
@@ -197,7 +216,7 @@ GAttributeComposite* GDeviceSettingsNT::jobSettings()
         for (const int32_t key : {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings}) {
             if (!whole) break;
             delete tree->removeByKey(key);
-            GAttributeComposite* group = loadSettingsForKey(key);
+            GAttributeComposite* group = key == eAttr_PrinterOptions ? options.release() : loadSettingsForKey(key);
             if (group == nullptr)
                 whole = false;
             else

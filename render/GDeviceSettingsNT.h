@@ -148,6 +148,9 @@ protected:
     void exchangeDevModes(GDeviceSettingsNT& other);
 
 private:
+    // writeDevMode; without `packed` the tree is not packed into the image,
+    // for a merge that packs it at once.
+    int putIntoDevMode(GAttributeComposite* tree, bool packed);
     uint32_t walkForms(FormVisitor visitor, void* user, bool offered, int check, const GAttributeComposite* tree);
     // 1 when the form matches the media within the tolerance.
     static bool formMatchesMedia(const Form& form, const GMedia& media);

@@ -2,7 +2,7 @@
 
 #include "engine/pdl/pcl5e/GPclFormatter.h"
 #include "engine/pdl/pcl5e/PclStream.h"
-#include "engine/pdl/pclxl/XLStreamSink.h"
+#include "engine/pdl/XLStreamSink.h"
 
 #include <cstdlib>
 #include <cstring>

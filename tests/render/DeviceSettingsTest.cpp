@@ -2,6 +2,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GMedia.h"
 
@@ -222,6 +223,30 @@ TEST_F(DeviceSettingsTest, TheFormWalksOfferCodedFormsAndStopWhenAsked)
     stopped.stopAfter = 2;
     EXPECT_EQ(device->enumAllForms(visit, &stopped, tree), 2u);
     EXPECT_EQ(device->enumAllForms(nullptr, nullptr, tree), 0u);
+}
+
+// A stored group comes back whole whatever its size: small ones are read in
+// one call, one past the usual read size after asking its size; a group
+// never stored is none.
+TEST_F(DeviceSettingsTest, AStoredGroupOfAnySizeLoadsWhole)
+{
+    auto device = newDevice();
+    GPdevNT pdev {};
+    ASSERT_TRUE(enable(*device, pdev, publicDevMode()));
+    const std::string text(120, 'q');
+    for (const int entries : {1, 40, 400}) {
+        GAttributeComposite group(eAttr_StoredDefinitions);
+        for (int i = 0; i < entries; ++i)
+            group.insert(new GStringAttribute(RWCString((text + std::to_string(i)).c_str()), 1000 + i));
+        ASSERT_EQ(device->storeSettings(group), 1) << entries;
+        const std::unique_ptr<GAttributeComposite> loaded(device->loadSettingsForKey(eAttr_StoredDefinitions));
+        ASSERT_NE(loaded, nullptr) << entries;
+        EXPECT_EQ(loaded->entries(), uint32_t(entries));
+        const auto* last = dynamic_cast<const GStringAttribute*>(loaded->findByKey(1000 + entries - 1));
+        ASSERT_NE(last, nullptr) << entries;
+        EXPECT_EQ(last->value().str(), text + std::to_string(entries - 1));
+    }
+    EXPECT_EQ(std::unique_ptr<GAttributeComposite>(device->loadSettingsForKey(4242)), nullptr);
 }
 
 }  // namespace

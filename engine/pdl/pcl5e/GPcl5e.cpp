@@ -124,20 +124,18 @@ GPcl5e::GPcl5e() : m_patternCache(std::make_unique<GPcl5ePatternCache>())
 
 GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
     const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode)
-    : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode),
+    : PdlGeneratorClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode),
       m_patternCache(std::make_unique<GPcl5ePatternCache>())
 {
     renewStream();
-    prepareFonts();
     readCapabilities();
 }
 
-GPcl5e::GPcl5e(const GPcl5e& other) : MPersistentClass(other), m_patternCache(std::make_unique<GPcl5ePatternCache>())
+GPcl5e::GPcl5e(const GPcl5e& other) : PdlGeneratorClass(other), m_patternCache(std::make_unique<GPcl5ePatternCache>())
 {
     copyState(other);
     copyLatch(other);
     renewStream();
-    prepareFonts();
     readCapabilities();
 }
 
@@ -162,16 +160,11 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other)
 
 GPcl5e::~GPcl5e() { (void)PclFreeStream(m_stream); }
 
-bool GPcl5e::isEquivalent(const MPersistentObject* other) const
+bool GPcl5e::sameStoredState(const GPcl5e& other) const
 {
-    const auto* generator = equivalentGenerator<GPcl5e>(other);
-    return generator != nullptr &&
-        (generator == this ||
-            (generator->m_patternId == m_patternId && generator->m_renderMode == m_renderMode &&
-                generator->m_colourMode == m_colourMode && generator->m_penX == m_penX && generator->m_penY == m_penY));
+    return other.m_patternId == m_patternId && other.m_renderMode == m_renderMode &&
+        other.m_colourMode == m_colourMode && other.m_penX == m_penX && other.m_penY == m_penY;
 }
-
-uint16_t GPcl5e::sendTo(GVisitor* visitor) { return visitor != nullptr ? visitor->visitPcl5e(this) : 0; }
 
 uint16_t GPrinter::visitPcl5e(GPcl5e* object) { return object == nullptr ? 0 : installGenerator(*object); }
 
@@ -341,11 +334,6 @@ void GPcl5e::renewStream()
     m_stream = PclCreateStream(kStreamSize, &m_sink, 0);
     if (m_stream == nullptr) throw std::bad_alloc();
     m_formatter.setStream(m_stream);
-}
-
-void GPcl5e::renewFontBookkeeping()
-{
-    setFontBookkeeping(std::make_unique<GPcl5eDownloadedFontList>(), std::make_unique<GPcl5eFontIDAllocator>());
 }
 
 void GPcl5e::flush() { PclFlushStream(m_stream); }
@@ -1153,3 +1141,5 @@ void GPcl5e::restoreFields(Source& source)
 }
 
 template class MPersistentClass<GPcl5e, GPdlGenerator, ClassID::GPcl5e>;
+template class PdlGeneratorClass<GPcl5e, ClassID::GPcl5e, &GVisitor::visitPcl5e, GPcl5eDownloadedFontList,
+    GPcl5eFontIDAllocator>;

@@ -7,7 +7,8 @@
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/pdl/pcl5e/GPclFormatter.h"
 #include "engine/pdl/GPdlGenerator.h"
-#include "engine/pdl/pclxl/XLChannelSink.h"
+#include "engine/pdl/PdlGeneratorClass.h"
+#include "engine/pdl/XLChannelSink.h"
 #include "platform/rw/RWCString.h"
 
 #include <array>
@@ -20,7 +21,9 @@ class GAdaptiveCompressionStage;
 class GBitmapFont;
 class GClip;
 class GFigureGraphic;
+class GPcl5eDownloadedFontList;
 class GPcl5eDownloadedFontRef;
+class GPcl5eFontIDAllocator;
 class GPcl5ePatternCache;
 class GTTFont;
 class GTextString;
@@ -43,7 +46,8 @@ struct XLStream;
 // Stored form after the generator part: version word 1, patternId (int16),
 // the pending error (uint16), the output-enabled flag (int32), the x and y
 // resolution (uint16 each), renderMode (int32) and colourMode (int32).
-class GPcl5e : public MPersistentClass<GPcl5e, GPdlGenerator, ClassID::GPcl5e> {
+class GPcl5e : public PdlGeneratorClass<GPcl5e, ClassID::GPcl5e, &GVisitor::visitPcl5e, GPcl5eDownloadedFontList,
+                   GPcl5eFontIDAllocator> {
 public:
     static constexpr int32_t kStreamSize = 8192;
     // Refresh bits of the PCL side and of the vector side.
@@ -67,9 +71,6 @@ public:
         eClip_Rectangle = 1,
         eClip_Other = 2
     };
-    // Points of the longest arc: four Bezier segments and the start.
-    static constexpr size_t kArcPointCapacity = 13;
-
     GPcl5e();
     GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
         const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode);
@@ -80,11 +81,6 @@ public:
     // Frees the buffer without flushing it.
     ~GPcl5e() override;
 
-    // Same class, equivalent generator parts, patternId, renderMode,
-    // colourMode and the pen position.
-    bool isEquivalent(const MPersistentObject* other) const override;
-    // visitPcl5e of `visitor`.
-    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // The generator base's reset (new empty font bookkeeping), a new buffer,
     // and every state field back to its default.
     void reset() override;
@@ -99,12 +95,8 @@ public:
     // --- Vector graphics ---
 
     // --- Raster, patterns and colour ---
-    // The pen colour goes out at once; the other setters record the paint
-    // for selectPaint.
-    [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override;
-    [[nodiscard]] uint16_t setPenColor(GColorPaint* paint) override;
-    [[nodiscard]] uint16_t setBrushPattern(GRasterPaint* paint) override;
-    [[nodiscard]] uint16_t setBrushColor(GColorPaint* paint) override;
+    // The pen colour goes out at once (setPenColor); the other paint setters
+    // record the paint for selectPaint.
     // Sends the pen (role 1) or brush (role 2) paint of `kind` (0 colour, 1
     // or 2 pattern, 3 none) in the language in force; an image's selection
     // (`forImage`) leaves the palette as it found it.
@@ -236,6 +228,8 @@ public:
     // the configuration.
     void readCapabilities();
 
+    // Points of the longest arc: four Bezier segments and the start.
+    static constexpr size_t kArcPointCapacity = 13;
     // Angles in tenths of a degree and the Bezier approximation of an
     // elliptic arc: the points of the arc an arc, chord or pie with this
     // box and these end points describes (the same point twice is a full
@@ -269,6 +263,9 @@ private:
     // Fonts released, the buffer flushed.
     void endJob() override;
     friend MPersistentClass;
+    friend PdlGeneratorClass;
+    // The same patternId, renderMode, colourMode and pen position.
+    bool sameStoredState(const GPcl5e& other) const;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -288,7 +285,6 @@ private:
         put(tpl);
     }
     void renewStream();
-    void renewFontBookkeeping() override;
     void flush();
     // Every state field back to its default.
     void resetState();
@@ -520,3 +516,5 @@ private:
 };
 
 extern template class MPersistentClass<GPcl5e, GPdlGenerator, ClassID::GPcl5e>;
+extern template class PdlGeneratorClass<GPcl5e, ClassID::GPcl5e, &GVisitor::visitPcl5e, GPcl5eDownloadedFontList,
+    GPcl5eFontIDAllocator>;

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/pdl/pclxl/XLStream.h"
+#include "engine/pdl/XLStreamBuffer.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "engine/pdl/pcl5e/PclStream.h"
 
-#include "engine/pdl/pclxl/XLStreamSink.h"
+#include "engine/pdl/XLStreamSink.h"
 
 #include <algorithm>
 #include <cstring>

@@ -277,18 +277,8 @@ uint8_t clipRegionOf(const GClip& clip)
 
 }  // namespace
 
-GOcelune::GOcelune() { renewStream(); }
-
-GOcelune::GOcelune(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
-    const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode)
-    : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode)
-{
-    renewStream();
-    prepareFonts();
-}
-
 GOcelune::GOcelune(const GOcelune& other)
-    : MPersistentClass(other),
+    : PdlGeneratorClass(other),
       m_reserved(other.m_reserved),
       m_xResolution(other.m_xResolution),
       m_yResolution(other.m_yResolution),
@@ -300,8 +290,6 @@ GOcelune::GOcelune(const GOcelune& other)
       m_currentPoint(other.m_currentPoint)
 {
     copyLatch(other);
-    renewStream();
-    prepareFonts();
 }
 
 GOcelune& GOcelune::operator=(const GOcelune& other)
@@ -327,16 +315,11 @@ GOcelune& GOcelune::operator=(const GOcelune& other)
 
 GOcelune::~GOcelune() { (void)XLFreeStream(m_stream); }
 
-bool GOcelune::isEquivalent(const MPersistentObject* other) const
+bool GOcelune::sameStoredState(const GOcelune& other) const
 {
-    const auto* generator = equivalentGenerator<GOcelune>(other);
-    return generator != nullptr &&
-        (generator == this ||
-            (generator->m_reserved == m_reserved && generator->m_colorOutput == m_colorOutput &&
-                generator->m_currentPoint == m_currentPoint));
+    return other.m_reserved == m_reserved && other.m_colorOutput == m_colorOutput &&
+        other.m_currentPoint == m_currentPoint;
 }
-
-uint16_t GOcelune::sendTo(GVisitor* visitor) { return visitor != nullptr ? visitor->visitOcelune(this) : 0; }
 
 uint16_t GPrinter::visitOcelune(GOcelune* object) { return object == nullptr ? 0 : installGenerator(*object); }
 
@@ -728,7 +711,7 @@ uint16_t GOcelune::visitPageEnd(GPageEnd*)
 // The list goes first: its records may name the device font copies.
 void GOcelune::renewFontBookkeeping()
 {
-    setFontBookkeeping(std::make_unique<GOceluneDownloadedFontList>(), std::make_unique<GOceluneCodeRemapTable>());
+    PdlGeneratorClass::renewFontBookkeeping();
     m_deviceFontCopies.clear();
 }
 
@@ -1028,11 +1011,18 @@ bool GOcelune::hasBang(const RWCString& text) const { return std::strchr(text.da
 
 // Creation fails only when memory runs out, which is reported as for any
 // other allocation.
+XLStream* GOcelune::newStream(XLChannelSink& sink)
+{
+    XLStream* stream = XLCreateStream(kStreamSize, &sink, 0);
+    if (stream == nullptr) throw std::bad_alloc();
+    return stream;
+}
+
 void GOcelune::renewStream()
 {
     (void)XLFreeStream(m_stream);
-    m_stream = XLCreateStream(kStreamSize, &m_sink, 0);
-    if (m_stream == nullptr) throw std::bad_alloc();
+    m_stream = nullptr;
+    m_stream = newStream(m_sink);
 }
 
 void GOcelune::flush() { XLFlushStream(m_stream); }
@@ -1054,3 +1044,5 @@ void GOcelune::restoreFields(Source& source)
 }
 
 template class MPersistentClass<GOcelune, GPdlGenerator, ClassID::GOcelune>;
+template class PdlGeneratorClass<GOcelune, ClassID::GOcelune, &GVisitor::visitOcelune, GOceluneDownloadedFontList,
+    GOceluneCodeRemapTable>;

@@ -5,7 +5,8 @@
 #include "engine/foundation/GScaleFactors.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/pdl/GPdlGenerator.h"
-#include "engine/pdl/pclxl/XLChannelSink.h"
+#include "engine/pdl/PdlGeneratorClass.h"
+#include "engine/pdl/XLChannelSink.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 class GClip;
 class GDownloadedFontRef;
 class GFigureGraphic;
+class GOceluneCodeRemapTable;
+class GOceluneDownloadedFontList;
 class GOceluneDownloadedFontRef;
 class GScaledFont;
 class GTTFont;
@@ -33,7 +36,8 @@ struct XLStream;
 // Stored form after the generator part: version word 1, the reserved word
 // (int16), the pending error (int16), the output-enabled flag (int32), the x
 // and y resolution (int16 each) and colorOutput (int32).
-class GOcelune : public MPersistentClass<GOcelune, GPdlGenerator, ClassID::GOcelune> {
+class GOcelune : public PdlGeneratorClass<GOcelune, ClassID::GOcelune, &GVisitor::visitOcelune,
+                     GOceluneDownloadedFontList, GOceluneCodeRemapTable> {
 public:
     // Pen and brush kinds.
     enum PaintKind : int32_t {
@@ -44,21 +48,16 @@ public:
     };
     static constexpr int32_t kStreamSize = 8192;
 
-    GOcelune();
-    GOcelune(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
-        const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode);
+    // A new stream; with the peripheral's arguments the fonts are prepared
+    // too.
+    GOcelune() = default;
+    using PdlGeneratorClass::PdlGeneratorClass;
     // A new empty stream; the output latch, the resolutions, the colour and
     // raster settings and the current point come from `other`.
     GOcelune(const GOcelune& other);
     GOcelune& operator=(const GOcelune& other);
     // Frees the stream without flushing it.
     ~GOcelune() override;
-
-    // Same class, equivalent generator parts, the reserved word, colorOutput
-    // and the current point.
-    bool isEquivalent(const MPersistentObject* other) const override;
-    // visitOcelune of `visitor`.
-    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     // The job, figure, graphic state, raster and text hooks every generator
     // writes in its own language.
@@ -69,11 +68,6 @@ public:
     [[nodiscard]] uint16_t visitColorMap(GColorMap* object) override;
     [[nodiscard]] uint16_t visitHalftone(GHalftone* object) override;
     [[nodiscard]] uint16_t visitEnumAttribute(GEnumAttribute* object) override;
-
-    [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override;
-    [[nodiscard]] uint16_t setPenColor(GColorPaint* paint) override;
-    [[nodiscard]] uint16_t setBrushPattern(GRasterPaint* paint) override;
-    [[nodiscard]] uint16_t setBrushColor(GColorPaint* paint) override;
 
     void removeFont(const RWCString& printerName) override;
     uint16_t mixToRop3(uint16_t mix) const override;
@@ -213,6 +207,9 @@ private:
     void downloadBitmapHeader(GScaledFont& font, GOceluneDownloadedFontRef& handle);
 
     friend MPersistentClass;
+    friend PdlGeneratorClass;
+    // The same reserved word, colorOutput and current point.
+    bool sameStoredState(const GOcelune& other) const;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -220,6 +217,8 @@ private:
 
     // A new empty stream in place of the current one, which is dropped
     // unflushed.
+    // A stream of kStreamSize bytes draining into `sink`.
+    static XLStream* newStream(XLChannelSink& sink);
     void renewStream();
     void flush();
     // Reads the document settings at document start.
@@ -230,7 +229,8 @@ private:
     uint16_t setPatternSource(GRasterPaint* paint, bool pen);
     // The session's end: fonts released, CloseDataSource, EndSession, flush.
     void endJob() override;
-    // A new downloaded-font list and remap table.
+    // The language's new font list and remap table, and no printer font
+    // copies.
     void renewFontBookkeeping() override;
 
     // The figure frame: NewPath before and the paint after, outside a path.
@@ -249,7 +249,7 @@ private:
         const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows, uint8_t compressMode);
 
     XLChannelSink m_sink;
-    XLStream* m_stream = nullptr;  // owned
+    XLStream* m_stream = newStream(m_sink);  // owned
     int32_t m_ropTransparent = 0;
     int32_t m_penKind = ePaint_Color;
     int32_t m_brushKind = ePaint_Color;
@@ -289,3 +289,5 @@ private:
 };
 
 extern template class MPersistentClass<GOcelune, GPdlGenerator, ClassID::GOcelune>;
+extern template class PdlGeneratorClass<GOcelune, ClassID::GOcelune, &GVisitor::visitOcelune,
+    GOceluneDownloadedFontList, GOceluneCodeRemapTable>;

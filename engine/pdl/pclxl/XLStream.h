@@ -1,47 +1,15 @@
 #pragma once
-#include <cstdint>
+#include "engine/pdl/XLStreamBuffer.h"
 
-class XLStreamSink;
+#include <cstdint>
 
 // The PCL XL stream writer: PCL XL protocol class 2.0 in the binary
 // little-endian binding, encoded into one memory buffer per stream that is
 // handed to a sink whenever it fills up. It knows nothing of the engine's
 // objects. Once errorCode is non-zero every writer returns without writing.
-struct XLStream {
-    uint8_t* base = nullptr;
-    int32_t size = 0;
-    int32_t bytesLeft = 0;
-    uint8_t* writePos = nullptr;
-    uint8_t* end = nullptr;
-    int64_t totalWritten = 0;  // past 2 GiB too
-    int16_t errorCode = 0;
-    int16_t errorCount = 0;
-    XLStreamSink* sink = nullptr;
-    int32_t userValue = 0;
-};
+// The buffer record and its management are shared with the PCL 5e buffer.
 
-// Error codes of a stream.
-inline constexpr int16_t kXLNoError = 0;
-inline constexpr int16_t kXLInitializationFailed = -1;
-inline constexpr int16_t kXLUndefinedOperator = -2;
-inline constexpr int16_t kXLUndefinedAttribute = -3;
-inline constexpr int16_t kXLOutOfMemory = -4;
-inline constexpr int16_t kXLZeroBufferSize = -5;
-inline constexpr int16_t kXLBufferOverflow = -6;
-inline constexpr int16_t kXLFlushFailed = -7;
-inline constexpr int16_t kXLNoSink = -8;
-
-// Stream management. XLCreateStream answers no stream when the size is 0,
-// there is no sink, or memory runs out. XLFreeStream drops what is still
-// buffered (it does not flush) and answers the total bytes written, at most
-// INT32_MAX.
-XLStream* XLCreateStream(int32_t size, XLStreamSink* sink, int32_t userValue);
-int32_t XLFreeStream(XLStream* stream);
-// Hands the used part of the buffer to the sink, even when it is empty, then
-// empties the buffer.
-void XLFlushStream(XLStream* stream);
-// Empties the buffer; what a sink calls once it has taken the bytes.
-void XLResetStreamBuffer(XLStream* stream);
+// The text of a stream error code.
 const char* XLErrorText(int16_t code);
 
 // Whether an operator or attribute number is one the binding defines.

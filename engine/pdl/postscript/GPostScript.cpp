@@ -72,18 +72,10 @@ int16_t pointsOf(int16_t dots, uint16_t resolution)
 
 }  // namespace
 
-GPostScript::GPostScript() { renewWriter(); }
-
-GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
-    const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode)
-    : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode)
-{
-    renewWriter();
-    prepareFonts();
-}
+GPostScript::GPostScript() = default;
 
 GPostScript::GPostScript(const GPostScript& other)
-    : MPersistentClass(other),
+    : PdlGeneratorClass(other),
       m_storedOption(other.m_storedOption),
       m_xResolution(other.m_xResolution),
       m_yResolution(other.m_yResolution),
@@ -96,8 +88,6 @@ GPostScript::GPostScript(const GPostScript& other)
 {
     copyLatch(other);
     m_sink.setHalftone(other.m_sink.halftone());
-    renewWriter();
-    prepareFonts();
 }
 
 GPostScript& GPostScript::operator=(const GPostScript& other)
@@ -129,16 +119,11 @@ GPostScript& GPostScript::operator=(const GPostScript& other)
 
 GPostScript::~GPostScript() = default;
 
-bool GPostScript::isEquivalent(const MPersistentObject* other) const
+bool GPostScript::sameStoredState(const GPostScript& other) const
 {
-    const auto* generator = equivalentGenerator<GPostScript>(other);
-    return generator != nullptr &&
-        (generator == this ||
-            (generator->m_storedOption == m_storedOption && generator->m_colorOutput == m_colorOutput &&
-                generator->m_currentPoint == m_currentPoint));
+    return other.m_storedOption == m_storedOption && other.m_colorOutput == m_colorOutput &&
+        other.m_currentPoint == m_currentPoint;
 }
-
-uint16_t GPostScript::sendTo(GVisitor* visitor) { return visitor != nullptr ? visitor->visitPostScript(this) : 0; }
 
 uint16_t GPrinter::visitPostScript(GPostScript* object) { return object == nullptr ? 0 : installGenerator(*object); }
 
@@ -153,12 +138,6 @@ void GPostScript::reset()
 }
 
 void GPostScript::renewWriter() { m_writer = std::make_unique<PSLIB>(&m_sink); }
-
-void GPostScript::renewFontBookkeeping()
-{
-    setFontBookkeeping(
-        std::make_unique<GPostScriptDownloadedFontList>(), std::make_unique<GPostScriptFontIDAllocator>());
-}
 
 void GPostScript::releaseFonts()
 {
@@ -594,3 +573,5 @@ void GPostScript::restoreFields(Source& source)
 }
 
 template class MPersistentClass<GPostScript, GPdlGenerator, ClassID::GPostScript>;
+template class PdlGeneratorClass<GPostScript, ClassID::GPostScript, &GVisitor::visitPostScript,
+    GPostScriptDownloadedFontList, GPostScriptFontIDAllocator>;

@@ -1,10 +1,14 @@
 #pragma once
+#include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GScaleFactors.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/pdl/GPdlGenerator.h"
+#include "engine/pdl/PdlGeneratorClass.h"
+#include "engine/pdl/postscript/GPostScriptPageTable.h"
 #include "engine/pdl/postscript/PSChannelSink.h"
+#include "engine/pdl/postscript/PSTrueTypeData.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
@@ -14,12 +18,12 @@
 
 class GClip;
 class GFigureGraphic;
+class GPostScriptDownloadedFontList;
 class GPostScriptDownloadedFontRef;
-class GPostScriptPageTable;
+class GPostScriptFontIDAllocator;
 class GTextEscapements;
 class GTextString;
 class GTTFont;
-class PSTrueTypeData;
 class PSLIB;
 
 // The PostScript generator: a Level 2 job with DSC comments, its header
@@ -35,20 +39,13 @@ class PSLIB;
 // Stored form after the generator part: version word 1, storedOption
 // (int16), the pending error (int16), the output-enabled flag (int32), the x
 // and y resolution (int16 each) and colorOutput (int32).
-class GPostScript : public MPersistentClass<GPostScript, GPdlGenerator, ClassID::GPostScript> {
+class GPostScript : public PdlGeneratorClass<GPostScript, ClassID::GPostScript, &GVisitor::visitPostScript,
+                        GPostScriptDownloadedFontList, GPostScriptFontIDAllocator> {
 public:
-    // The coordinate systems: none yet, device dots, PostScript points.
-    enum CoordinateMode : int32_t {
-        eCoordinate_None = 0,
-        eCoordinate_Device = 1,
-        eCoordinate_Points = 2
-    };
-    // The header-download index that asks for procset 0 again.
-    static constexpr int32_t kHeaderProcsetAgain = 19;
-
+    // A new writer; with the peripheral's arguments the fonts are prepared
+    // too.
     GPostScript();
-    GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
-        const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode);
+    using PdlGeneratorClass::PdlGeneratorClass;
     // A new writer and empty font bookkeeping; the output latch, the
     // resolutions, the colour and image settings and the current point come
     // from `other`.
@@ -56,11 +53,6 @@ public:
     GPostScript& operator=(const GPostScript& other);
     ~GPostScript() override;
 
-    // Same class, equivalent generator parts, storedOption, colorOutput and
-    // the current point.
-    bool isEquivalent(const MPersistentObject* other) const override;
-    // visitPostScript of `visitor`.
-    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // The generator base's reset (new empty font bookkeeping), then a writer
     // ready for a new job and no coordinate or pass-through state.
     void reset() override;
@@ -79,10 +71,18 @@ public:
     uint8_t queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, const char*& mapping,
         int32_t extra1, int32_t extra2, const GDeviceFontDescription*& match) override;
 
+    // The coordinate systems: none yet, device dots, PostScript points.
+    enum CoordinateMode : int32_t {
+        eCoordinate_None = 0,
+        eCoordinate_Device = 1,
+        eCoordinate_Points = 2
+    };
     // Mode 1 for the generator's own drawing, 2 for application PostScript.
     virtual void setCoordinateMode(int32_t mode);
     // The name of the main procset; `index` is not used.
     bool headerName(int32_t index, RWCString& name) const;
+    // The header-download index that asks for procset 0 again.
+    static constexpr int32_t kHeaderProcsetAgain = 19;
 
     // ---- Graphic state, figures and paths ----
 
@@ -90,10 +90,6 @@ public:
     [[nodiscard]] uint16_t visitHalftone(GHalftone* object) override;
     [[nodiscard]] uint16_t visitValueAttribute(GValueAttribute* object) override;
 
-    [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override;
-    [[nodiscard]] uint16_t setPenColor(GColorPaint* paint) override;
-    [[nodiscard]] uint16_t setBrushPattern(GRasterPaint* paint) override;
-    [[nodiscard]] uint16_t setBrushColor(GColorPaint* paint) override;
     // PostScript fonts are never undefined in the printer.
     void removeFont(const RWCString& printerName) override;
 
@@ -153,13 +149,14 @@ private:
     // Fonts released, flushed.
     void abandonJob() override;
     friend MPersistentClass;
+    friend PdlGeneratorClass;
+    // The same storedOption, colorOutput and current point.
+    bool sameStoredState(const GPostScript& other) const;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
     void restoreFields(Source& source);
 
-    // A new empty downloaded-font list and code allocator.
-    void renewFontBookkeeping() override;
     void renewWriter();
     void readDocumentSettings(GState* document);
     void readPageSettings(GState* page);
@@ -217,7 +214,7 @@ private:
         const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows, int32_t compression);
 
     PSChannelSink m_sink;
-    std::unique_ptr<PSLIB> m_writer;
+    std::unique_ptr<PSLIB> m_writer = std::make_unique<PSLIB>(&m_sink);
     int16_t m_storedOption = 1;
     const GMedia* m_pageMedia = nullptr;  // the current page state's
     int16_t m_xResolution = 0;
@@ -252,3 +249,5 @@ private:
 };
 
 extern template class MPersistentClass<GPostScript, GPdlGenerator, ClassID::GPostScript>;
+extern template class PdlGeneratorClass<GPostScript, ClassID::GPostScript, &GVisitor::visitPostScript,
+    GPostScriptDownloadedFontList, GPostScriptFontIDAllocator>;

@@ -1,6 +1,7 @@
 #include "engine/fonts/GMassStorageFontList.h"
 
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/fonts/FaceNameList.h"
 #include "engine/fonts/GDeviceFontList.h"
 #include "engine/fonts/MassStorageFonts.h"
 #include "engine/foundation/GPrinterDataStore.h"
@@ -108,6 +109,8 @@ TEST_F(GMassStorageFontListTest, EachStorageGivesAListOfItsKind)
         GDeviceFontDescription font;
         ASSERT_EQ(list->at(0, font), 1);
         EXPECT_EQ(std::string(font.faceName().data()), "Arial");
+        // The generators that look a face up in a face name list find it.
+        EXPECT_TRUE(faceNameListed(font.faceName().data(), "Arial"));
         EXPECT_EQ(std::string(font.selectionString().data()), "\x1B(s4148T");
         EXPECT_EQ(font.selectionKind(), kinds[index]);
         EXPECT_EQ(font.mappingId(), 0);

@@ -1,6 +1,6 @@
-// The generator base as the PCL XL generator inherits it: mix tables, the
-// font budget at document start, the order in which the generator and its
-// own links see commands, and the stored form.
+// The generator base as the generators inherit it: mix tables, the font
+// budget at document start, the order in which the generator and its own
+// links see commands, each generator's class layer, and the stored form.
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentStart.h"
@@ -8,16 +8,24 @@
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/foundation/GConfiguration.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/graphics/GState.h"
-#include "engine/pdl/pclxl/GOcelune.h"
 #include "engine/pdl/pcl5e/GPcl5e.h"
+#include "engine/pdl/pcl5e/GPcl5eDownloadedFontList.h"
+#include "engine/pdl/pcl5e/GPcl5eFontIDAllocator.h"
+#include "engine/pdl/pclxl/GOcelune.h"
+#include "engine/pdl/pclxl/GOceluneCodeRemapTable.h"
+#include "engine/pdl/pclxl/GOceluneDownloadedFontList.h"
 #include "engine/pdl/postscript/GPostScript.h"
+#include "engine/pdl/postscript/GPostScriptDownloadedFontList.h"
+#include "engine/pdl/postscript/GPostScriptFontIDAllocator.h"
 #include "platform/rw/RWPersistence.h"
 #include "tests/engine/pdl/PdlTestChannel.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -220,6 +228,61 @@ TEST(GPdlGeneratorTest, TheBaseResetResetsTheLinksTheStatesAndTheFontBookkeeping
         EXPECT_EQ(typeid(*generator->codeRemap()), remapKind);
         EXPECT_EQ(generator->downloadedFonts()->first(), nullptr);
         EXPECT_EQ(generator->codeRemap()->remap(0x4E01), firstCode);
+    }
+}
+
+// Which generator hook a visitor was sent to.
+class GeneratorHookVisitor : public GVisitor {
+public:
+    uint16_t visitOcelune(GOcelune*) override { return 1; }
+    uint16_t visitPcl5e(GPcl5e*) override { return 2; }
+    uint16_t visitPostScript(GPostScript*) override { return 3; }
+};
+
+// Each generator's class layer: its own visitor hook, the language's font
+// bookkeeping in a made and in a copied generator (both made before the
+// generator's own constructor runs), and equivalence with its copy, not with
+// a generator of another language.
+TEST(GPdlGeneratorTest, EachGeneratorAnswersItsHookAndKeepsItsLanguagesFontsWhenMadeOrCopied)
+{
+    const struct {
+        const char* name;
+        std::function<GPdlGenerator*()> make;
+        std::function<GPdlGenerator*(const GPdlGenerator&)> copy;
+        uint16_t hook;
+        const std::type_info& fonts;
+        const std::type_info& remap;
+    } generators[] = {
+        {"PCL XL", [] { return new GOcelune("PCLXL", nullptr, nullptr, 0, 64, 6, 2); },
+            [](const GPdlGenerator& g) { return new GOcelune(static_cast<const GOcelune&>(g)); }, 1,
+            typeid(GOceluneDownloadedFontList), typeid(GOceluneCodeRemapTable)},
+        {"PCL 5e", [] { return new GPcl5e("PCL", nullptr, nullptr, 0, 64, 6, 2); },
+            [](const GPdlGenerator& g) { return new GPcl5e(static_cast<const GPcl5e&>(g)); }, 2,
+            typeid(GPcl5eDownloadedFontList), typeid(GPcl5eFontIDAllocator)},
+        {"PostScript", [] { return new GPostScript("POSTSCRIPT", nullptr, nullptr, 0, 64, 6, 2); },
+            [](const GPdlGenerator& g) { return new GPostScript(static_cast<const GPostScript&>(g)); }, 3,
+            typeid(GPostScriptDownloadedFontList), typeid(GPostScriptFontIDAllocator)},
+    };
+    GeneratorHookVisitor visitor;
+    for (size_t n = 0; n < std::size(generators); ++n) {
+        const auto& g = generators[n];
+        SCOPED_TRACE(g.name);
+        const std::unique_ptr<GPdlGenerator> made(g.make());
+        const std::unique_ptr<GPdlGenerator> copied(g.copy(*made));
+        const std::unique_ptr<GPdlGenerator> another(generators[(n + 1) % std::size(generators)].make());
+        for (GPdlGenerator* generator : {made.get(), copied.get()}) {
+            EXPECT_EQ(generator->sendTo(&visitor), g.hook);
+            EXPECT_EQ(generator->sendTo(nullptr), 0);
+            ASSERT_NE(generator->downloadedFonts(), nullptr);
+            ASSERT_NE(generator->codeRemap(), nullptr);
+            EXPECT_EQ(typeid(*generator->downloadedFonts()), g.fonts);
+            EXPECT_EQ(typeid(*generator->codeRemap()), g.remap);
+        }
+        EXPECT_NE(copied->downloadedFonts(), made->downloadedFonts());
+        EXPECT_TRUE(made->isEquivalent(copied.get()));
+        EXPECT_TRUE(copied->isEquivalent(made.get()));
+        EXPECT_FALSE(made->isEquivalent(nullptr));
+        EXPECT_FALSE(made->isEquivalent(another.get()));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/pdl/pclxl/XLStream.h"
-#include "engine/pdl/pclxl/XLStreamSink.h"
+#include "engine/pdl/XLStreamBuffer.h"
+#include "engine/pdl/XLStreamSink.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-// Collects what a PCL XL stream hands its sink, buffer by buffer.
+// Collects what a PCL XL or PCL 5e stream hands its sink, buffer by buffer.
 class XLTestSink final : public XLStreamSink {
 public:
     void write(XLStream* stream, int32_t userValue, const uint8_t* data, int32_t length) override

@@ -23,6 +23,7 @@
 #include "engine/pdl/pcl5e/GPcl5eDownloadedFontRef.h"
 #include "engine/raster/GByteBlock.h"
 #include "tests/engine/fonts/TestFonts.h"
+#include "tests/engine/pdl/PdlTextSupport.h"
 #include "tests/engine/pdl/pcl5e/Pcl5eJobSupport.h"
 #include "tests/support/TextCounts.h"
 
@@ -41,35 +42,18 @@ using namespace kv::test;
 
 const std::string kEsc = "\x1b";
 
+// The shared request with the ascent, the character widths and the
+// resolution of a 600 dpi printer.
 GFontRequest fontRequest(const char* face, int16_t emSize = 50, int32_t characterSet = 4, uint32_t flags = 0)
 {
-    GFontRequest r;
-    r.info.faceName = face;
-    r.info.weight = 400;
-    r.info.characterSet = characterSet;
-    r.info.emSize = emSize;
+    GFontRequest r = kv::test::fontRequest(face, emSize, characterSet, flags);
     r.info.ascent = 40;
     r.info.maxCharWidth = 30;
     r.info.averageCharWidth = 25;
-    r.info.firstCharacter = 32;
-    r.info.lastCharacter = 255;
     r.info.xResolution = 600;
     r.info.yResolution = 600;
-    r.rendition.requestedWeight = 400;
-    r.rendition.flags = flags;
     return r;
 }
-
-// A font that answers the kind bits it is given.
-class KindFont : public GBitmapFont {
-public:
-    KindFont(const GFontRequest& request, int16_t kind) : GBitmapFont(request), m_kind(kind) { }
-    KindFont(const KindFont& other) = default;
-    int16_t fontKind() const override { return m_kind; }
-
-private:
-    int16_t m_kind;
-};
 
 // A bitmap font whose glyphs are 8 rows of 4 bytes padded from 12 pixels:
 // row r holds the code and r; code 'Z' has no glyph.
@@ -99,19 +83,6 @@ GDeviceFontDescription description(const char* faces, const char* selection, std
     int32_t selectionKind = 0, int32_t scalable = 1, int16_t height = 0, uint16_t weight = 400, int32_t italic = 0)
 {
     return GDeviceFontDescription(faces, selection, 4, sets, weight, italic, 48, 1, scalable, height, 0, selectionKind);
-}
-
-// A configuration whose printer holds the given fonts in one list.
-GConfiguration* printerFonts(const std::vector<GDeviceFontDescription>& fonts)
-{
-    auto* list = new GDeviceFontList(1);
-    for (const GDeviceFontDescription& each : fonts)
-        list->append(each);
-    auto* lists = new GDeviceFontListComposite;
-    lists->insert(list);
-    auto* configuration = new GConfiguration;
-    configuration->insert(lists);
-    return configuration;
 }
 
 // 8-bit text at (x, y) with the given advances.
@@ -192,7 +163,8 @@ TEST(Pcl5eTextTest, PrinterFontsMatchOnTheirFaceList)
         {"first in the list", info, description("Roman,Gothic,", "s", {4}), true},
         {"later in the list", info, description("Gothic,Roman,", "s", {4}), true},
         {"a longer name", info, description("Romanesque,", "s", {4}), false},
-        {"not comma-ended", info, description("Roman", "s", {4}), false},
+        {"named plainly, as a font list file names it", info, description("Roman", "s", {4}), true},
+        {"a longer plain name", info, description("Romanesque", "s", {4}), false},
         {"set not offered", info, description("Roman,", "s", {16}), false},
         {"bolder", info, description("Roman,", "s", {4}, 0, 1, 0, 700), false},
         {"italic", info, description("Roman,", "s", {4}, 0, 1, 0, 400, 1), false},

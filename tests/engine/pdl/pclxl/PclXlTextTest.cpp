@@ -26,6 +26,7 @@
 #include "engine/raster/GRasterPaint.h"
 #include "tests/engine/fonts/TestFonts.h"
 #include "tests/engine/foundation/HostFactoryFixture.h"
+#include "tests/engine/pdl/PdlTextSupport.h"
 #include "tests/engine/pdl/pclxl/PclXlJobSupport.h"
 
 #include <gtest/gtest.h>
@@ -71,30 +72,6 @@ XLGolden& sint16Array(XLGolden& g, std::initializer_list<int16_t> values)
 }
 XLGolden& txModes(XLGolden& g, uint8_t mode) { return g.ub(mode).attr(0x2D).op(0x78).ub(mode).attr(0x2D).op(0x7C); }
 
-GFontRequest fontRequest(const char* face, int16_t emSize = 50, int32_t characterSet = 4, uint32_t flags = 0)
-{
-    GFontRequest r;
-    r.info.faceName = face;
-    r.info.weight = 400;
-    r.info.characterSet = characterSet;
-    r.info.emSize = emSize;
-    r.info.firstCharacter = 32;
-    r.info.lastCharacter = 255;
-    r.rendition.requestedWeight = 400;
-    r.rendition.flags = flags;
-    return r;
-}
-
-// A font that answers the kind bits it is given.
-class KindFont : public GBitmapFont {
-public:
-    KindFont(const GFontRequest& request, int16_t kind) : GBitmapFont(request), m_kind(kind) { }
-    int16_t fontKind() const override { return m_kind; }
-
-private:
-    int16_t m_kind;
-};
-
 GDeviceFontDescription description(const char* face, const char* selection, std::vector<int32_t> sets,
     int32_t scalable = 1, int16_t height = 0, int32_t italic = 0, uint16_t weight = 400, int32_t selectionKind = 2,
     uint16_t mappingId = 0, int32_t characterSet = 4)
@@ -108,20 +85,6 @@ MAssociationList* mappingTable(uint32_t key, const char* text)
     auto* table = new MAssociationList;
     table->addAssociation(new MPersistentAssociation(new GPersistableULong(key), new GStringAttribute(text, 0), 0));
     return table;
-}
-
-// A configuration whose printer holds the given fonts in one list.
-GConfiguration* printerFonts(const std::vector<GDeviceFontDescription>& fonts, GDeviceFontList** kept = nullptr)
-{
-    auto* list = new GDeviceFontList(1);
-    for (const GDeviceFontDescription& each : fonts)
-        list->append(each);
-    if (kept != nullptr) *kept = list;
-    auto* lists = new GDeviceFontListComposite;
-    lists->insert(list);
-    auto* configuration = new GConfiguration;
-    configuration->insert(lists);
-    return configuration;
 }
 
 // `length` bytes of `text` with the given advances, at (x, y).

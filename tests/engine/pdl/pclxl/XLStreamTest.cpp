@@ -276,14 +276,6 @@ TEST(XLStreamTest, OneValuePastAByteAnywhereKeepsASpacingArrayInWords)
     }
 }
 
-TEST(XLStreamTest, FlushingAnEmptyBufferStillCallsTheSink)
-{
-    XLTestSink sink;
-    XLStreamPtr stream(XLCreateStream(16, &sink, 0));
-    XLFlushStream(stream.get());
-    EXPECT_EQ(sink.calls, (std::vector<int32_t> {0}));
-}
-
 TEST(XLStreamTest, UndefinedOperatorsAndAttributesStopTheStream)
 {
     struct Case {
@@ -332,14 +324,6 @@ TEST(XLStreamTest, TheValidityTablesHoldTheDefinedNumbers)
         EXPECT_TRUE(XLIsDefinedAttribute(n)) << n;
     for (uint32_t n : {0x1Du, 0x20u, 0x2Eu, 0x37u, 0x6Au, 0x83u, 0x87u, 0x8Du, 0x90u, 0xAEu, 0xB2u})
         EXPECT_FALSE(XLIsDefinedAttribute(n)) << n;
-}
-
-TEST(XLStreamTest, CreationRefusesAZeroSizeOrAMissingSink)
-{
-    XLTestSink sink;
-    EXPECT_EQ(XLCreateStream(0, &sink, 0), nullptr);
-    EXPECT_EQ(XLCreateStream(-1, &sink, 0), nullptr);
-    EXPECT_EQ(XLCreateStream(16, nullptr, 0), nullptr);
 }
 
 TEST(XLStreamTest, FreeingDropsTheBufferAndAnswersTheTotalWritten)

@@ -27,6 +27,7 @@
 #include "tests/engine/fonts/TestFonts.h"
 #include "tests/engine/foundation/HostFactoryFixture.h"
 #include "tests/engine/pdl/GhostscriptRender.h"
+#include "tests/engine/pdl/PdlTextSupport.h"
 #include "tests/engine/pdl/postscript/PostScriptJobSupport.h"
 #include "tests/support/TextCounts.h"
 
@@ -125,8 +126,8 @@ TEST(PostScriptFontBookkeepingTest, AFaceIsListedOnlyAsAWholeName)
         const char* face;
         bool listed;
     } cases[] = {{"Gothic,Roman,", "Roman", true}, {"Gothic,Roman,", "Gothic", true}, {"Gothic,Roman,", "oman", false},
-        {"Gothic,Roman,", "Rom", false}, {"Gothic,Roman", "Roman", false}, {"Gothic,Roman,", "", false},
-        {"", "Roman", false},
+        {"Gothic,Roman,", "Rom", false}, {"Gothic,Roman", "Roman", true}, {"Roman", "Roman", true},
+        {"Roman", "Rom", false}, {"Gothic,Roman,", "", false}, {"", "Roman", false},
         // Only the first place the name and comma stand counts.
         {"XRoman,Roman,", "Roman", false}};
     for (const auto& c : cases) {
@@ -629,19 +630,6 @@ TEST_F(PostScriptTrueTypeTextTest, AWholeFaceCarriesAllItsGlyphs)
 
 // ---- Printer-resident fonts and bitmap fonts ----
 
-GFontRequest plainRequest(const char* face, int16_t emSize, int32_t characterSet)
-{
-    GFontRequest r;
-    r.info.faceName = face;
-    r.info.weight = 400;
-    r.info.characterSet = characterSet;
-    r.info.emSize = emSize;
-    r.info.firstCharacter = 32;
-    r.info.lastCharacter = 255;
-    r.rendition.requestedWeight = 400;
-    return r;
-}
-
 // A configuration whose printer holds `fonts` in its own font list.
 GConfiguration* residentFonts(const std::vector<GDeviceFontDescription>& fonts)
 {
@@ -672,7 +660,7 @@ GTextStringGraphic* byteText(GFont* font, int32_t encoding, const std::string& t
 
 TEST(PostScriptDeviceFontTest, AResidentFontIsReencodedOncePerJob)
 {
-    const GBitmapFont font(plainRequest("Helvetica", 100, 4));
+    const GBitmapFont font(fontRequest("Helvetica", 100, 4));
     PostScriptPrinter printer(residentFonts({resident("Sans,Helvetica,", "Helvetica", {4})}));
     ASSERT_EQ(printer.startDocument(), -1);
     ASSERT_EQ(printer.startPage(), -1);
@@ -700,7 +688,7 @@ class PostScriptUnicodeDeviceFontTest : public HostFactoryFixture { };
 
 TEST_F(PostScriptUnicodeDeviceFontTest, UnicodeTextTakesTheFirstSetThatHoldsIt)
 {
-    const GBitmapFont font(plainRequest("Helvetica", 100, 4));
+    const GBitmapFont font(fontRequest("Helvetica", 100, 4));
     // Code pages 1252 then 1250: "é" is 0xE9 in the first.
     PostScriptPrinter printer(residentFonts({resident("Helvetica,", "Helvetica", {4, 5})}));
     ASSERT_EQ(printer.startDocument(), -1);
@@ -719,7 +707,7 @@ TEST_F(PostScriptUnicodeDeviceFontTest, UnicodeTextTakesTheFirstSetThatHoldsIt)
 
 TEST(PostScriptDeviceFontTest, ASelectionStringCannotEndItsString)
 {
-    const GBitmapFont font(plainRequest("Odd", 100, 4));
+    const GBitmapFont font(fontRequest("Odd", 100, 4));
     PostScriptPrinter printer(residentFonts({resident("Odd,", "A)B\\C\x01", {4})}));
     ASSERT_EQ(printer.startDocument(), -1);
     ASSERT_EQ(printer.startPage(), -1);
@@ -755,7 +743,7 @@ public:
 
 TEST(PostScriptBitmapFontTest, BitmapGlyphsGoAsType3ImageMasks)
 {
-    const FrameBitmapFont font(plainRequest("Pixel", 20, 4));
+    const FrameBitmapFont font(fontRequest("Pixel", 20, 4));
     PostScriptPrinter printer;
     ASSERT_EQ(printer.startDocument(), -1);
     ASSERT_EQ(printer.startPage(), -1);
@@ -778,7 +766,7 @@ TEST(PostScriptBitmapFontTest, BitmapGlyphsGoAsType3ImageMasks)
 
 TEST(PostScriptBitmapFontTest, AfterADoubleByteFontEachPageEndsItsType3Fonts)
 {
-    GFontRequest request = plainRequest("Pixel", 20, 17);
+    GFontRequest request = fontRequest("Pixel", 20, 17);
     request.info.lastCharacter = 0xFFFF;
     const FrameBitmapFont font(request);
     PostScriptPrinter printer;
@@ -818,7 +806,7 @@ size_t recordCount(GPostScript& generator)
 // the first made instead of making (and downloading) another.
 TEST_F(PostScriptTrueTypeTextTest, TwoStringsOfOneFontShareOneRecord)
 {
-    const FrameBitmapFont bitmaps(plainRequest("Pixel", 20, 4));
+    const FrameBitmapFont bitmaps(fontRequest("Pixel", 20, 4));
     const GTTFont& outlines = dejaVu();
     const struct {
         const char* kind;
@@ -881,7 +869,7 @@ TEST(PostScriptBitmapFontTest, ADownloadedBitmapFaceRendersItsTextWithoutSending
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const FrameBitmapFont font(plainRequest("Pixel", 20, c.set));
+        const FrameBitmapFont font(fontRequest("Pixel", 20, c.set));
         PostScriptPrinter printer;
         ASSERT_EQ(printer.startDocument(), -1);
         ASSERT_EQ(printer.startPage(), -1);

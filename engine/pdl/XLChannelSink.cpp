@@ -1,7 +1,7 @@
-#include "engine/pdl/pclxl/XLChannelSink.h"
+#include "engine/pdl/XLChannelSink.h"
 
 #include "engine/foundation/GOutputChannel.h"
-#include "engine/pdl/pclxl/XLStream.h"
+#include "engine/pdl/XLStreamBuffer.h"
 
 void XLChannelSink::write(XLStream* stream, int32_t /*userValue*/, const uint8_t* data, int32_t length)
 {

@@ -1,16 +1,17 @@
 #pragma once
 #include "engine/pdl/PdlChannelLatch.h"
-#include "engine/pdl/pclxl/XLStreamSink.h"
+#include "engine/pdl/XLStreamSink.h"
 
 #include <cstdint>
 
 class GOutputChannel;
 
-// A PCL XL stream sink that drains each full buffer into a job's output
-// channel. The first failing write ends the job's output: its status is kept
-// as the pending error (handed out once by takePendingError), output stays
-// disabled for good, and the stream is stopped with kXLFlushFailed so that
-// nothing more is encoded. The channel is borrowed.
+// The stream sink of the PCL XL and PCL 5e generators: it drains each full
+// buffer into a job's output channel. The first failing write ends the job's
+// output: its status is kept as the pending error (handed out once by
+// takePendingError), output stays disabled for good, and the stream is
+// stopped with kXLFlushFailed so that nothing more is encoded. The channel
+// is borrowed.
 class XLChannelSink final : public XLStreamSink, public PdlChannelLatch {
 public:
     // Channel byte counts below which every buffer polls isClosed, and the

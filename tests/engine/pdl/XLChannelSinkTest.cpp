@@ -1,4 +1,4 @@
-#include "engine/pdl/pclxl/XLChannelSink.h"
+#include "engine/pdl/XLChannelSink.h"
 
 #include "engine/pdl/pclxl/XLOperators.h"
 #include "engine/pdl/pclxl/XLStream.h"

@@ -3,7 +3,8 @@
 
 struct XLStream;
 
-// Takes the PCL XL stream buffer whenever it is full (and at each flush).
+// Takes a stream's buffer (the PCL XL writer's or the PCL 5e buffer's)
+// whenever it is full, and at each flush.
 // When write returns, the buffer must be empty again: the sink itself sets
 // writePos back to base and bytesLeft back to size (XLResetStreamBuffer).
 class XLStreamSink {
