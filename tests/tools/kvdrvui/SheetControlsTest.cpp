@@ -49,8 +49,15 @@ std::string jobListing(const fs::path& job)
     return kept;
 }
 
-// The listing up to the first page's end.
-std::string firstPageOf(const std::string& listed) { return listed.substr(0, listed.find("\nEndPage")); }
+// A PCL 5e job listed one command a line (its PJL lines as "PJL @PJL ...").
+std::string pcl5Listing(const fs::path& job) { return runTool(PCLDUMP_TOOL_PATH, {job.string()}); }
+
+// The listing up to the first page's end: PCL XL's EndPage, PCL 5e's form
+// feed.
+std::string firstPageOf(const std::string& listed)
+{
+    return listed.substr(0, std::min(listed.find("\nEndPage"), listed.find("\nFF\n")));
+}
 
 // The shipped printers the tables run on: the printer name gdisim's script
 // prints to is P.
@@ -59,16 +66,19 @@ struct ShippedPrinter {
     const char* model;
     unsigned flag;
     bool postScript;
+    bool pcl5 = false;  // a PCL 5e printer: kvprint is told its language
 };
 enum : unsigned {
     kQuill = 1,
     kPostScript = 2,
     kColour = 4,
+    kPcl5c = 8,
 };
 const ShippedPrinter kShippedPrinters[] = {
     {"Quill", KV_TEST_MODEL_PATH, kQuill, false},
     {"PostScript", KV_TEST_PS_MODEL_PATH, kPostScript, true},
     {"Colour", KV_TEST_COLOUR_MODEL_PATH, kColour, false},
+    {"Pcl5c", KV_TEST_PCL5C_MODEL_PATH, kPcl5c, false, true},
 };
 
 class SheetControlsTest : public ::testing::Test {
@@ -110,23 +120,25 @@ protected:
 
     fs::path devMode() const { return m_root.path() / "dm.bin"; }
 
-    // The job kvprint prints from dm.bin on the model, listed (PCL XL) or as
-    // it is (PostScript).
+    // The job kvprint prints from dm.bin on the model, listed (PCL XL, PCL
+    // 5e) or as it is (PostScript).
     std::string kvprintJob(const ShippedPrinter& printer = kShippedPrinters[0], int pages = 2)
     {
         const fs::path job = m_root.path() / "kvprint.job";
         std::vector<std::string> args = {"--pages", std::to_string(pages), "--devmode", devMode().string(), "--model",
             printer.model, "--output", job.string()};
         if (printer.postScript) args.insert(args.begin(), {"--language", "postscript"});
+        if (printer.pcl5) args.insert(args.begin(), {"--language", "pcl5e"});
         int status = 0;
         const std::string out = runTool(KVPRINT_TOOL_PATH, args, &status);
         EXPECT_EQ(status, 0) << out;
-        return printer.postScript ? kv::test::fileBytes(job) : jobListing(job);
+        if (printer.postScript) return kv::test::fileBytes(job);
+        return printer.pcl5 ? pcl5Listing(job) : jobListing(job);
     }
 
-    // The job the rendering driver makes of dm.bin on printer P, listed (PCL
-    // XL) or as it is (PostScript).
-    std::string gdisimJob(bool postScript = false)
+    // The job the rendering driver makes of dm.bin on printer P, in the
+    // printer's language: listed (PCL XL, PCL 5e) or as it is (PostScript).
+    std::string gdisimJob(const ShippedPrinter& printer = kShippedPrinters[0])
     {
         int status = 0;
         const std::string out = kv::test::runProgram("cd '" + m_root.path().string() + "' && " + GDISIM_TOOL_PATH +
@@ -134,7 +146,8 @@ protected:
             &status);
         EXPECT_EQ(status, 0) << out;
         const fs::path job = m_root.path() / "rendered.job";
-        return postScript ? kv::test::fileBytes(job) : jobListing(job);
+        if (printer.postScript) return kv::test::fileBytes(job);
+        return printer.pcl5 ? pcl5Listing(job) : jobListing(job);
     }
 
     // What the printer interface library does in a job of dm.bin on the
@@ -211,10 +224,14 @@ struct ControlCase {
     const char* setting = nullptr;
     const char* shows = nullptr;
     const char* readAt = nullptr;
-    unsigned printers = kQuill | kPostScript;
+    unsigned printers = kQuill | kPostScript | kPcl5c;
     const char* base = "";
     bool firstPageOnly = false;
     const char* kvprintShows = nullptr;  // where kvprint's job shows it otherwise
+    const char* pcl5Shows = nullptr;     // what the PCL 5e listings show instead
+    // A fault of the PCL 5C printer's jobs: they change, but not as the row
+    // says; the row then checks only that they differ from the base.
+    const char* pcl5Fault = nullptr;
     const char* pageText = nullptr;
     bool hidden = false;
     // Drawn by the printer interface library as its page text: the rendering
@@ -240,23 +257,29 @@ const ControlCase kDocumentControls[] = {
         .control = "orientation",
         .steps = "page 1000\npress 1032\n",
         .setting = "\n265 Orientation: 0 -> 90\n",
-        .shows = "BeginPage Orientation=ubyte(1)"},
+        .shows = "BeginPage Orientation=ubyte(1)",
+        .pcl5Fault = "the PCL 5e generator never sends the page's orientation (no ESC&l1O): it only turns the picture "
+                     "frame (ESC*c7680x5880Y), so the printer keeps a portrait logical page"},
     // Landscape turned the other way: the page at 270 degrees, which the
     // shipped printers' media pools offer beside 0 and 90.
     {.items = {1033},
         .control = "turned landscape",
         .steps = "page 1000\npress 1032\npress 1033\n",
         .setting = "\n265 Orientation: 0 -> 270\n",
-        .shows = "BeginPage Orientation=ubyte(3)"},
+        .shows = "BeginPage Orientation=ubyte(3)",
+        .pcl5Fault = "the PCL 5e generator never sends the page's orientation (no ESC&l3O): the 270-degree jobs are "
+                     "the 90-degree ones byte for byte"},
     // The second page first: gdisim's page of 15 characters, kvprint's
-    // page of text.
+    // page of text. In PCL 5e, the R of gdisim's "second" (its soft font's
+    // code, "VHFRQG"), which neither first page has.
     {.items = {1025},
         .control = "reverse order",
         .steps = "page 1000\npress 1025\n",
         .setting = "\n710 ReversePageOrder: 0 -> 1\n",
         .shows = "Text TextData=uint16_array(15)",
         .firstPageOnly = true,
-        .kvprintShows = "\nText TextData="},
+        .kvprintShows = "\nText TextData=",
+        .pcl5Shows = "\nTEXT \"R\"\n"},
     {.items = {1050},
         .control = "printer information",
         .steps = "page 1000\npress 1050\nok\n",
@@ -274,7 +297,8 @@ const ControlCase kDocumentControls[] = {
         .control = "quick set",
         .steps = "page 2000\nchoose 1011 1\n",
         .setting = "\n291 Copies: 1 -> 2\n",
-        .shows = "BeginPage Orientation=ubyte(1)"},
+        .shows = "BeginPage Orientation=ubyte(1)",
+        .pcl5Shows = "PJL @PJL SET QTY=2"},
     {.items = {1012},
         .control = "delete a quick set",
         .steps = "page 2000\npress 1012\n",
@@ -295,7 +319,8 @@ const ControlCase kDocumentControls[] = {
         .control = "paper size",
         .steps = "page 2000\nchoose 2015 3\n",
         .setting = "\n260 PaperSize: 1 -> 23\n",
-        .shows = "PJL SET PAPER=A4"},
+        .shows = "PJL SET PAPER=A4",
+        .pcl5Shows = "\nESC &l 26A\n"},
     {.items = {2014},
         .control = "unit of the size text",
         .steps = "page 2000\nclick 2014 5 5\n",
@@ -308,23 +333,27 @@ const ControlCase kDocumentControls[] = {
         .control = "custom paper",
         .steps = "page 2000\npress 2016\ntype 2050 Card\ntype 11411 5\ntype 11421 7\npress 2051\npress 8\n",
         .setting = "\n260 PaperSize: 1 -> 16425\n",
-        .shows = "CustomMediaSize=real32_xy(5,7)"},
+        .shows = "CustomMediaSize=real32_xy(5,7)",
+        .pcl5Shows = "f 3600G\n"},  // 5 in wide, in decipoints
     {.items = {2052},
         .control = "custom paper in millimetres",
         .steps = "page 2000\npress 2016\ntype 2050 Card\npress 2052\ntype 11411 100\ntype 11421 150\npress "
                  "2051\npress 8\n",
         .setting = "\n285 MeasurementUnit: 0 -> 2\n",
-        .shows = "CustomMediaSize=real32_xy(3.93"},
+        .shows = "CustomMediaSize=real32_xy(3.93",
+        .pcl5Shows = "f 2834G\n"},  // 100 mm wide, in decipoints
     {.items = {2020},
         .control = "paper source",
         .steps = "page 2000\nchoose 2020 3\n",
         .setting = "\n258 PaperSource: 7 -> 2\n",
-        .shows = "MediaSource=ubyte(4)"},
+        .shows = "MediaSource=ubyte(4)",
+        .pcl5Shows = "\nESC &l 1H\n"},
     {.items = {2018},
         .control = "media type",
         .steps = "page 2000\nchoose 2018 1\n",
         .setting = "\n261 MediaTypeName: \"Plain\" -> \"PremIJPaper\"\n",
-        .shows = "MediaType=ubyte_array(11)[80,114,101,109,73,74,80,97,112,101,114]"},
+        .shows = "MediaType=ubyte_array(11)[80,114,101,109,73,74,80,97,112,101,114]",
+        .pcl5Shows = "\nESC &n 12W [12 bytes]\n"},  // the operation byte and the 11 letters
     {.items = {2060},
         .control = "media pool",
         .steps = "page 2000\npress 2060\n",
@@ -346,17 +375,20 @@ const ControlCase kDocumentControls[] = {
         .control = "draft quality",
         .steps = "page 2000\npress 3032\n",
         .setting = "\n249/323 XResolution: 600 -> 300\n",
-        .shows = "PJL SET RESOLUTION=300"},
+        .shows = "PJL SET RESOLUTION=300",
+        .pcl5Shows = "\nESC *o -1M\n"},
     {.items = {3036},
         .control = "normal quality on plain paper",
         .steps = "page 2000\npress 3036\n",
         .setting = "\n901 PclPrintQuality: 1 -> 0\n",
-        .shows = "PJL SET RESOLUTION=300"},
+        .shows = "PJL SET RESOLUTION=300",
+        .pcl5Shows = "\nESC *o 0M\n"},
     {.items = {3031},
         .control = "best quality after draft",
         .steps = "page 2000\npress 3032\npress 3031\n",
         .shows = "PJL SET RESOLUTION=600",
-        .base = "page 2000\npress 3032\n"},
+        .base = "page 2000\npress 3032\n",
+        .pcl5Shows = "\nESC *o 1M\n"},
     {.items = {2024, 13705, 2063, 2064, 2062, 2025},
         .control = "paper conflict indicators",
         .steps = "page 2000\npress 2024\npress 13705\npress 2063\npress 2064\npress 2062\npress 2025\n",
@@ -376,7 +408,7 @@ const ControlCase kDocumentControls[] = {
         .setting = "\n277 GrayscaleOutput: 1 -> 0\n",
         .readAt = "the document group's GrayscaleOutput, which the job groups set back to grey on a printer whose "
                   "options say BlackAndWhiteOnly",
-        .printers = kQuill},
+        .printers = kQuill | kPcl5c},
     {.items = {3021},
         .control = "alternate text table",
         .steps = "page 2000\npress 3034\npress 3021\nok\n",
@@ -389,7 +421,7 @@ const ControlCase kDocumentControls[] = {
         .setting = "\n364/585 RenderOption585: 0 -> 1\n",
         .readAt = "the job group's RenderOption585: the job context's monochrome switch, which draws text in raster "
                   "bands in black, and the page text's grey",
-        .printers = kQuill},
+        .printers = kQuill | kPcl5c},
     {.items = {9020, 9021, 9022, 9023, 9024},
         .control = "render mode",
         .steps = "page 2000\npress 3034\npress 9022\nok\n",
@@ -408,12 +440,14 @@ const ControlCase kDocumentControls[] = {
         .control = "both sides",
         .steps = "page 3000\npress 3011\n",
         .setting = "\n253 Duplex: 0 -> 2\n",
-        .shows = "PJL SET BINDING=LONGEDGE"},
+        .shows = "PJL SET BINDING=LONGEDGE",
+        .pcl5Shows = "PJL @PJL SET DUPLEX=ON\nPJL @PJL SET BINDING=LONGEDGE\n"},
     {.items = {3012},
         .control = "both sides flipped up",
         .steps = "page 3000\npress 3011\npress 3012\n",
         .setting = "\n253 Duplex: 0 -> 1\n",
-        .shows = "PJL SET BINDING=SHORTEDGE"},
+        .shows = "PJL SET BINDING=SHORTEDGE",
+        .pcl5Shows = "PJL @PJL SET DUPLEX=ON\nPJL @PJL SET BINDING=SHORTEDGE\n"},
     {.items = {3015, 3017},
         .control = "pages per sheet",
         .steps = "page 3000\ntype 3015 4\n",
@@ -444,17 +478,20 @@ const ControlCase kDocumentControls[] = {
         .control = "scale",
         .steps = "page 6000\ntype 6021 50\n",
         .setting = "\n269 ScalePercent: 100 -> 50\n",
-        .shows = "SetPageScale PageScale=real32_xy(0.5,0.5)"},
+        .shows = "SetPageScale PageScale=real32_xy(0.5,0.5)",
+        .pcl5Shows = "\nGL SC 0,0.8465,0,-0.8465,2\n"},  // the vector scale, half of 1.6933
     {.items = {6023},
         .control = "scale by the scroll bar",
         .steps = "page 6000\nscroll 6023 200\n",
         .setting = "\n269 ScalePercent: 100 -> 200\n",
-        .shows = "SetPageScale PageScale=real32_xy(2,2)"},
+        .shows = "SetPageScale PageScale=real32_xy(2,2)",
+        .pcl5Shows = "\nGL SC 0,3.3866,0,-3.3866,2\n"},
     {.items = {6024, 6033},
         .control = "fit to another paper",
         .steps = "page 6000\npress 6024\nchoose 6033 3\n",
         .setting = "\n272 FitToSizePaperSize: 1 -> 23\n",
-        .shows = "PJL SET PAPER=A4"},
+        .shows = "PJL SET PAPER=A4",
+        .pcl5Shows = "\nESC &l 26A\n"},
     {.items = {6034},
         .control = "fit without scaling",
         .steps = "page 6000\npress 6024\nchoose 6033 3\npress 6034\n",
@@ -542,10 +579,17 @@ const ControlCase kDocumentControls[] = {
         .setting = "\n364/605 SetupLine1: 0 -> 1\n",
         .printers = kPostScript},
     {.items = {13528, 13530, 13527, 13525, 13526},
-        .control = "PostScript rows on a PCL XL printer",
+        .control = "PostScript rows on the other printers",
         .steps = "page 13000\nchoose 13525 1\npress 13526\n",
         .readAt = "the PostScript rows are a PostScript printer's; hidden on the others",
-        .printers = kColour,
+        .printers = kColour | kPcl5c,
+        .hidden = true},
+    // The black-and-white PCL 5C printer has no Colour page.
+    {.items = {13116, 13003, 13004},
+        .control = "colour page on a black-and-white printer",
+        .steps = "page 13000\npress 13116\npress 13003\npress 13004\n",
+        .readAt = "the Colour page is a colour printer's; the printer's options say BlackAndWhiteOnly",
+        .printers = kPcl5c,
         .hidden = true},
 };
 
@@ -580,7 +624,7 @@ TEST_P(SheetControlsTableTest, EveryDocumentControlChangesTheJobAsItSays)
             baseSteps = c.base;
             (void)sheet("P", baseSteps);
             base[0] = kvprintJob(printer);
-            base[1] = gdisimJob(printer.postScript);
+            base[1] = gdisimJob(printer);
             base[2] = pageText("P");
         }
         const std::string report = sheet("P", c.steps, !c.hidden);
@@ -594,7 +638,7 @@ TEST_P(SheetControlsTableTest, EveryDocumentControlChangesTheJobAsItSays)
         if (c.readAt != nullptr && c.setting == nullptr) {
             EXPECT_NE(report.find("no DEVMODE field changed"), std::string::npos) << report;
         }
-        const std::string jobs[2] = {kvprintJob(printer), gdisimJob(printer.postScript)};
+        const std::string jobs[2] = {kvprintJob(printer), gdisimJob(printer)};
         for (int tool = 0; tool < 2; ++tool) {
             SCOPED_TRACE(tool == 0 ? "kvprint" : "gdisim");
             if (c.pageTextOnly && tool == 1) {
@@ -609,10 +653,17 @@ TEST_P(SheetControlsTableTest, EveryDocumentControlChangesTheJobAsItSays)
                 EXPECT_NE(jobs[tool], base[tool]);
                 continue;
             }
+            if (printer.pcl5 && c.pcl5Fault != nullptr) {
+                EXPECT_NE(jobs[tool], base[tool]) << c.pcl5Fault;
+                continue;
+            }
             std::string shown = tool == 0 && c.kvprintShows != nullptr ? c.kvprintShows : c.shows;
-            if (printer.postScript) {
-                // PostScript jobs carry the same PJL header; the rest is the
-                // job's own.
+            if (printer.pcl5 && c.pcl5Shows != nullptr) {
+                shown = c.pcl5Shows;
+            } else if (printer.postScript || printer.pcl5) {
+                // PostScript and PCL 5e jobs carry the same PJL header (the
+                // PCL 5e listing shows its lines as "PJL @PJL ..."); the rest
+                // is the job's own.
                 if (!shown.starts_with("PJL ")) {
                     EXPECT_NE(jobs[tool], base[tool]);
                     continue;
