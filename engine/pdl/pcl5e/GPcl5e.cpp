@@ -497,6 +497,9 @@ uint16_t GPcl5e::visitPageStart(GPageStart* object)
         put("#1B&l%fA%A0H", mapped ? (*mapped & 0xFF) : kPclDefaultTrayCode);
     }
     writePageMedia(page, degrees.value_or(0), orientation);
+    // The logical page turns with the page: the picture frame and the
+    // margins that follow are set in it.
+    setOrientation(orientation);
     put("#1B&l0E");
 
     const int32_t width = ditherWidth();

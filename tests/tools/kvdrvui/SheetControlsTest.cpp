@@ -229,9 +229,6 @@ struct ControlCase {
     bool firstPageOnly = false;
     const char* kvprintShows = nullptr;  // where kvprint's job shows it otherwise
     const char* pcl5Shows = nullptr;     // what the PCL 5e listings show instead
-    // A fault of the PCL 5C printer's jobs: they change, but not as the row
-    // says; the row then checks only that they differ from the base.
-    const char* pcl5Fault = nullptr;
     const char* pageText = nullptr;
     bool hidden = false;
     // Drawn by the printer interface library as its page text: the rendering
@@ -258,8 +255,7 @@ const ControlCase kDocumentControls[] = {
         .steps = "page 1000\npress 1032\n",
         .setting = "\n265 Orientation: 0 -> 90\n",
         .shows = "BeginPage Orientation=ubyte(1)",
-        .pcl5Fault = "the PCL 5e generator never sends the page's orientation (no ESC&l1O): it only turns the picture "
-                     "frame (ESC*c7680x5880Y), so the printer keeps a portrait logical page"},
+        .pcl5Shows = "ESC &l 1O"},
     // Landscape turned the other way: the page at 270 degrees, which the
     // shipped printers' media pools offer beside 0 and 90.
     {.items = {1033},
@@ -267,8 +263,7 @@ const ControlCase kDocumentControls[] = {
         .steps = "page 1000\npress 1032\npress 1033\n",
         .setting = "\n265 Orientation: 0 -> 270\n",
         .shows = "BeginPage Orientation=ubyte(3)",
-        .pcl5Fault = "the PCL 5e generator never sends the page's orientation (no ESC&l3O): the 270-degree jobs are "
-                     "the 90-degree ones byte for byte"},
+        .pcl5Shows = "ESC &l 3O"},
     // The second page first: gdisim's page of 15 characters, kvprint's
     // page of text. In PCL 5e, the R of gdisim's "second" (its soft font's
     // code, "VHFRQG"), which neither first page has.
@@ -651,10 +646,6 @@ TEST_P(SheetControlsTableTest, EveryDocumentControlChangesTheJobAsItSays)
             }
             if (c.shows == nullptr) {
                 EXPECT_NE(jobs[tool], base[tool]);
-                continue;
-            }
-            if (printer.pcl5 && c.pcl5Fault != nullptr) {
-                EXPECT_NE(jobs[tool], base[tool]) << c.pcl5Fault;
                 continue;
             }
             std::string shown = tool == 0 && c.kvprintShows != nullptr ? c.kvprintShows : c.shows;

@@ -25,7 +25,7 @@ namespace kv::test {
 inline const std::string kPclJobStart = "\x1b"
                                         "E\x1b&u600D\x1b*t600R";
 // The set-up of a page without a medium: the cursor to the first dot.
-inline const std::string kPclPlainPage = "\x1b&l0E\x1b*p1x14Y\x1b*pR";
+inline const std::string kPclPlainPage = "\x1b&l0O\x1b&l0E\x1b*p1x14Y\x1b*pR";
 inline const std::string kPclPageEnd = "\x1b&l1X\x0c";
 // The vector set-up of the first drawing on a page without a medium.
 inline const std::string kVectorSetUp =

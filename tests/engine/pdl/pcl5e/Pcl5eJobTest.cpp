@@ -125,7 +125,7 @@ TEST(Pcl5eJobTest, PaperSizeIsWrittenOncePerMediumChange)
     EXPECT_EQ(printer.startPage(pageWith(medium(2))), -1);
     EXPECT_EQ(printer.endPage(valuesState({{eAttr_PageCopies, 1}})), -1);
     EXPECT_EQ(printer.endDocument(), -1);
-    const std::string page = "\x1b&l0E\x1b*p1x14Y\x1b*pR";
+    const std::string page = kPclPlainPage;
     EXPECT_EQ(printer.text(),
         kPclJobStart + "\x1b&l2A" + page + kPclPageEnd + page + "\x1b&l3X\x0c" + "\x1b&l3A" + page + kPclPageEnd);
 }
@@ -141,11 +141,12 @@ TEST(Pcl5eJobTest, MissingOrRefusedSizeCommandsFallBack)
     EXPECT_EQ(printer.startPage(pageWith(medium(3))), -1);
     EXPECT_EQ(printer.endPage(), -1);
     const std::string refused = printer.text();
-    EXPECT_NE(refused.find("\x1b&l101A\x1b&l0E"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("\x1b&l101A\x1b&l0O\x1b&l0E"), std::string::npos) << refused;
     EXPECT_EQ(refused.find("\x1b&f"), std::string::npos);
     EXPECT_EQ(printer.startPage(pageWith(medium(9))), -1);
     EXPECT_EQ(printer.endPage(), -1);
-    EXPECT_NE(printer.text().find("\x1b&l101A\x1b&f7680f6120G\x1b&l-60u0Z\x1b&l0E", refused.size()), std::string::npos)
+    EXPECT_NE(printer.text().find("\x1b&l101A\x1b&f7680f6120G\x1b&l-60u0Z\x1b&l0O\x1b&l0E", refused.size()),
+        std::string::npos)
         << printer.text();
 }
 
@@ -429,4 +430,25 @@ TEST(Pcl5eJobTest, AnNupCellDrawsFromThePageStartState)
     EXPECT_NE(second.find("FP0"), std::string::npos) << second;
     EXPECT_EQ(second.find("FP1"), std::string::npos) << second;
     EXPECT_NE(second.find("PW"), std::string::npos) << second;
+}
+
+// Each page turns the printer's logical page to its own orientation before
+// its margins and picture frame are set in it: a landscape page turned either
+// way is not printed on a portrait page.
+TEST(Pcl5eJobTest, EachPageSetsItsOrientation)
+{
+    Pcl5ePrinter printer;
+    EXPECT_EQ(printer.startDocument(), -1);
+    for (const int degrees : {0, 90, 270, 270, 180}) {
+        EXPECT_EQ(printer.startPage(valuesState({{eAttr_Orientation, degrees}})), -1);
+        EXPECT_EQ(printer.endPage(), -1);
+    }
+    EXPECT_EQ(printer.endDocument(), -1);
+    const std::string job = printer.text();
+    std::vector<std::string> sent;
+    for (size_t at = job.find("\x1b&l"); at != std::string::npos; at = job.find("\x1b&l", at + 1))
+        if (const size_t end = job.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", at + 3);
+            end != std::string::npos && job[end] == 'O')
+            sent.push_back(job.substr(at + 3, end - at - 3));
+    EXPECT_EQ(sent, (std::vector<std::string> {"0", "1", "3", "3", "2"})) << job;
 }
