@@ -100,6 +100,19 @@ GAttributeComposite* watermarkList(const MPersistentObject* tree)
     return groupIn(storedDefinitions(tree), eAttr_WatermarkList);
 }
 
+GAttributeComposite* ensureWatermarkList(GAttributeComposite& tree)
+{
+    GAttributeComposite* stored = storedDefinitions(&tree);
+    if (stored == nullptr) {
+        stored = new GAttributeComposite(eAttr_StoredDefinitions);
+        tree.insert(stored);
+    }
+    if (GAttributeComposite* list = groupIn(stored, eAttr_WatermarkList)) return list;
+    auto* list = new GAttributeComposite(eAttr_WatermarkList);
+    stored->insert(list);
+    return list;
+}
+
 const GAttributeComposite* watermarkDefinition(const MPersistentObject* tree, const RWCString& name)
 {
     const GAttributeComposite* list = watermarkList(tree);

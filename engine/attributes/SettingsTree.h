@@ -131,6 +131,8 @@ GAttributeComposite* watermarkChoice(const MPersistentObject* tree);
 GAttributeComposite* ensureWatermarkChoice(GAttributeComposite& tree);
 // StoredDefinitions.WatermarkList.
 GAttributeComposite* watermarkList(const MPersistentObject* tree);
+// The same, made empty when missing (StoredDefinitions too).
+GAttributeComposite* ensureWatermarkList(GAttributeComposite& tree);
 // The definition of the list named `name` exactly; null when none is.
 const GAttributeComposite* watermarkDefinition(const MPersistentObject* tree, const RWCString& name);
 

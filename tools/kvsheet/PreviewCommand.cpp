@@ -109,15 +109,7 @@ GAttributeComposite* makeDefinition(const std::string& name)
 void selectWatermark(GSheetModel& model, GAttributeComposite& settings, const std::string& name)
 {
     GAttributeComposite* list = model.watermarkList();
-    if (!list) {
-        GAttributeComposite* stored = SettingsTree::storedDefinitions(&settings);
-        if (!stored) {
-            stored = new GAttributeComposite(eAttr_StoredDefinitions);
-            settings.insert(stored);
-        }
-        list = new GAttributeComposite(eAttr_WatermarkList);
-        stored->insert(list);
-    }
+    if (!list) list = SettingsTree::ensureWatermarkList(settings);
     // The list holds the previewed definition alone, so that the --set
     // values of a watermark's keys are its own.
     list->clear();
