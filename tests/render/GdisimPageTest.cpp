@@ -147,9 +147,9 @@ protected:
 // double-byte text, images (one stretched mirrored both ways) and pattern
 // fills. In the vector mode the PostScript printer draws hatches magnified
 // so that they show, and has no raster operation but copying, so those two
-// calls are left out there. In render mode 2 the printer gets the text as
-// text under band images it draws opaque, so only its pages without text are
-// looked at.
+// calls are left out there. In render mode 2 the printer gets the first
+// band's text as text under band images ANDed over it, so every page is
+// looked at in each mode.
 TEST_F(GdisimPageTest, TheSamplesPagesLookAlikeInEveryMode)
 {
     std::string vector;
@@ -159,7 +159,7 @@ TEST_F(GdisimPageTest, TheSamplesPagesLookAlikeInEveryMode)
             vector += line + "\n";
     expectPagesAgree(vector, 1, "sample-mode1");
     expectPagesAgree(sample(), 3, "sample-mode3");
-    expectPagesAgree(sample(), 2, "sample-mode2", "", {1, 5});
+    expectPagesAgree(sample(), 2, "sample-mode2");
 }
 
 // A stretch to a rectangle given right to left prints mirrored: the vector
