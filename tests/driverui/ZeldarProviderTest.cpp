@@ -216,7 +216,11 @@ public:
                 return RegisterClassW(&agentClass);
             }();
             (void)registered;
-            m_window = CreateWindowExW(0, u"kvzeldar", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+            // The class may have been registered first by another test of
+            // this process with its own procedure: the window takes this one.
+            HWND window = CreateWindowExW(0, u"kvzeldar", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+            m_window = window;
             MSG message {};
             while (GetMessageW(&message, nullptr, 0, 0) > 0)
                 DispatchMessageW(&message);

@@ -89,7 +89,11 @@ HWND makeAgentWindow()
         return RegisterClassW(&agentClass);
     }();
     (void)registered;
-    return CreateWindowExW(0, u"kvzeldar", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    // The class may have been registered first by another test of this
+    // process with its own procedure: the window takes this one.
+    HWND window = CreateWindowExW(0, u"kvzeldar", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (window != nullptr) SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(agentProcedure));
+    return window;
 }
 
 GAttributeComposite* entryWithTray(int16_t code, int32_t capacity)
