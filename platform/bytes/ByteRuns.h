@@ -155,6 +155,60 @@ inline uint64_t bitsFrom(const uint64_t* bits, size_t from)
     return shift == 0 ? bits[word] : (bits[word] >> shift) | (bits[word + 1] << (64 - shift));
 }
 
+// Cuts the runs of set bits of a bitmap, fed a word at a time from the
+// first, into pieces of 8 bits from each run's first bit, the last piece of
+// 1 to 8: each word answers the first bits of the pieces that start in it,
+// and the bits just after the pieces that end in it (a piece whose last bit
+// is a word's bit 63 ends in the next word's bit 0). Starts and ends come in
+// turn, the n-th end closing the n-th piece; after the bitmap's last word
+// comes a word of zeros to close its last run.
+class RunPieces {
+public:
+    void next(uint64_t word)
+    {
+        const uint64_t afterSet = (word << 1) | (m_word >> 63);  // bit j: bit j - 1 set
+        const uint64_t two = word & afterSet;
+        const uint64_t four = two & ((two << 2) | (m_two >> 62));
+        // Bit j: bits j - 7 to j all set.
+        const uint64_t eight = four & ((four << 4) | (m_four >> 60));
+        const uint64_t runStarts = word & ~afterSet;
+        // A piece starts at each run's first bit and 8 bits after the start
+        // of a piece whose 8 bits and the next are all set: a run's pieces
+        // are found 8, 16 and 32 bits on from the ones found so far.
+        uint64_t starts = runStarts | ((m_starts >> 56) & eight);
+        starts |= (starts << 8) & eight;
+        const uint64_t sixteen = eight & (eight << 8);
+        starts |= (starts << 16) & sixteen;
+        starts |= (starts << 32) & (sixteen & (sixteen << 16));
+        // A piece ends before the next piece of its run, or before the
+        // first clear bit after the run.
+        m_ends = (~word & afterSet) | (starts & ~runStarts);
+        m_word = word;
+        m_two = two;
+        m_four = four;
+        m_starts = starts;
+    }
+    // Whether the last word fed ends in a run: the next word's first end
+    // then closes a piece that started in this one.
+    bool runAcross() const { return (m_word >> 63) != 0; }
+    // Feeds a zero word after one that does not end in a run, without the
+    // work.
+    void skip() { m_word = m_two = m_four = m_starts = m_ends = 0; }
+
+    uint64_t starts() const { return m_starts; }
+    uint64_t ends() const { return m_ends; }
+
+private:
+    // Of the word fed last: its bits, the bits set with their left
+    // neighbour (two in a row), the same for four in a row, and the piece
+    // starts and ends.
+    uint64_t m_word = 0;
+    uint64_t m_two = 0;
+    uint64_t m_four = 0;
+    uint64_t m_starts = 0;
+    uint64_t m_ends = 0;
+};
+
 namespace byte_runs {
 
 // The set bits of a word, counted in its bytes and summed by a multiply.
