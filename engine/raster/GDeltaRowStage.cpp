@@ -34,6 +34,31 @@ uint8_t* deltaCommand(uint8_t* o, const uint8_t* bytes, uint32_t k, uint32_t off
     return o + k;
 }
 
+// Writes the command of each piece of a run of changed bytes, from `o` on.
+struct DeltaCommands {
+    const uint8_t* row;
+    uint32_t count;
+    uint8_t* o;
+    uint32_t done = 0;  // the end of the last command
+
+    void operator()(uint32_t start, uint32_t end)
+    {
+        const uint32_t k = end - start;
+        const uint32_t offset = start - done;
+        done = end;
+        if (offset < 31 && count - start >= kDeltaWideRoom) {
+            // Photographs and text change in short runs a byte or two apart:
+            // the common command is written whole, its bytes as one 8-byte
+            // store that the next command writes over.
+            o[0] = static_cast<uint8_t>(((k - 1) << 5) + offset);
+            std::memcpy(o + 1, row + start, 8);
+            o += k + 1;
+        } else {
+            o = deltaCommand(o, row + start, k, offset, count - start >= kDeltaWideRoom);
+        }
+    }
+};
+
 }  // namespace
 
 int32_t GDeltaRowStage::prepare()
@@ -66,51 +91,8 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
 
     // Each run of changed bytes goes in commands of up to 8 bytes, the first
     // with the count of unchanged bytes before it: the commands are the
-    // runs' pieces of 8, taken in order from the words of the bitmap.
-    kv::platform::RunPieces pieces;
-    uint8_t* o = out;
-    uint32_t done = 0;   // the end of the last command
-    uint32_t start = 0;  // the first byte of the next command
-    const uint64_t lastBit = uint64_t {1} << 63;
-    for (size_t w = 0; w <= count / 64; ++w) {
-        const uint64_t word = changes[w];
-        const bool across = pieces.runAcross();
-        if (word == 0 && !across) {
-            // Unchanged bytes after a word with no run across its end.
-            pieces.skip();
-            continue;
-        }
-        pieces.next(word);
-        const auto base = static_cast<uint32_t>(w * 64);
-        uint64_t starts = pieces.starts();
-        uint64_t ends = pieces.ends();
-        if (!across) {
-            start = base + static_cast<uint32_t>(__builtin_ctzll(starts | lastBit));
-            starts &= starts - 1;
-        }
-        while (ends != 0) {
-            const uint32_t end = base + static_cast<uint32_t>(__builtin_ctzll(ends));
-            ends &= ends - 1;
-            const uint32_t k = end - start;
-            const uint32_t offset = start - done;
-            if (offset < 31 && count - start >= kDeltaWideRoom) {
-                // Photographs and text change in short runs a byte or two
-                // apart: the common command is written whole, its bytes as
-                // one 8-byte store that the next command writes over.
-                o[0] = static_cast<uint8_t>(((k - 1) << 5) + offset);
-                std::memcpy(o + 1, row + start, 8);
-                o += k + 1;
-            } else {
-                o = deltaCommand(o, row + start, k, offset, count - start >= kDeltaWideRoom);
-            }
-            done = end;
-            // The next piece's start, or the start of the piece across the
-            // word's end once the word has no more (bit 63 stands in for
-            // none, and is not read).
-            start = base + static_cast<uint32_t>(__builtin_ctzll(starts | lastBit));
-            starts &= starts - 1;
-        }
-    }
+    // runs' pieces of 8.
+    uint8_t* const o = kv::platform::forEachRunPiece(changes, count, DeltaCommands {row, count, out}).o;
     // A row without a command is its seed already.
     if (o != out) kv::platform::copyBytes(m_seed.get(), row, count);
     return static_cast<uint32_t>(o - out);

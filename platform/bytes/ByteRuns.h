@@ -211,6 +211,79 @@ private:
 
 namespace byte_runs {
 
+template <class Piece>
+__attribute__((always_inline)) inline Piece forEachRunPieceWith(const uint64_t* bits, size_t count, Piece piece)
+{
+    RunPieces pieces;
+    uint32_t start = 0;  // the first bit of the next piece
+    const uint64_t lastBit = uint64_t {1} << 63;
+    // The word holding bit `count` closes a run that ends the bitmap.
+    for (size_t w = 0; w <= count / 64; ++w) {
+        const uint64_t word = bits[w];
+        const bool across = pieces.runAcross();
+        if (word == 0 && !across) {
+            pieces.skip();
+            continue;
+        }
+        pieces.next(word);
+        const auto base = static_cast<uint32_t>(w * 64);
+        uint64_t starts = pieces.starts();
+        uint64_t ends = pieces.ends();
+        if (!across) {
+            start = base + static_cast<uint32_t>(__builtin_ctzll(starts | lastBit));
+            starts &= starts - 1;
+        }
+        while (ends != 0) {
+            const uint32_t end = base + static_cast<uint32_t>(__builtin_ctzll(ends));
+            ends &= ends - 1;
+            piece(start, end);
+            // The next piece's start, or the start of the piece across the
+            // word's end once the word has no more (bit 63 stands in for
+            // none, and is not used).
+            start = base + static_cast<uint32_t>(__builtin_ctzll(starts | lastBit));
+            starts &= starts - 1;
+        }
+    }
+    return piece;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The build targets every 64-bit x86 processor; where one has the
+// bit-manipulation instructions, a set bit's position and the clearing of
+// the lowest set bit take one instruction each instead of two, twice for
+// every piece.
+template <class Piece>
+__attribute__((target("bmi"))) Piece forEachRunPieceBmi(const uint64_t* bits, size_t count, Piece piece)
+{
+    return forEachRunPieceWith(bits, count, piece);
+}
+
+inline bool hasBmi()
+{
+    static const bool has = __builtin_cpu_supports("bmi");
+    return has;
+}
+#endif
+
+}  // namespace byte_runs
+
+// Calls `piece(first, end)` for each piece of the runs of set bits of a
+// bitmap of `count` bits cut as RunPieces cuts them, in order: `end` is the
+// bit after the piece's last. Answers the piece after the calls: a piece
+// that keeps its state in itself, not behind references, keeps it in
+// registers while it writes bytes. The bits from `count` on are 0 and the
+// bitmap keeps a word of zeros after its last, as for bitsFrom.
+template <class Piece>
+inline Piece forEachRunPiece(const uint64_t* bits, size_t count, Piece piece)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (byte_runs::hasBmi()) return byte_runs::forEachRunPieceBmi(bits, count, piece);
+#endif
+    return byte_runs::forEachRunPieceWith(bits, count, piece);
+}
+
+namespace byte_runs {
+
 // The set bits of a word, counted in its bytes and summed by a multiply.
 inline uint64_t setBits(uint64_t word)
 {
