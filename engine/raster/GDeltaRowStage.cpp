@@ -86,14 +86,14 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
     const size_t words = byteBitWords(count);
     if (m_changes.size() < words + 1) m_changes.assign(words + 1, 0);
     uint64_t* const changes = m_changes.data();
-    kv::platform::differingByteBits(row, m_seed.get(), count, changes);
+    // The seed becomes the row as it is compared: the commands are taken
+    // from the row and the bitmap.
+    kv::platform::differingByteBitsCopying(row, m_seed.get(), count, changes);
     changes[words] = 0;
 
     // Each run of changed bytes goes in commands of up to 8 bytes, the first
     // with the count of unchanged bytes before it: the commands are the
     // runs' pieces of 8.
     uint8_t* const o = kv::platform::forEachRunPiece(changes, count, DeltaCommands {row, count, out}).o;
-    // A row without a command is its seed already.
-    if (o != out) kv::platform::copyBytes(m_seed.get(), row, count);
     return static_cast<uint32_t>(o - out);
 }

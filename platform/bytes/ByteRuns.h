@@ -89,6 +89,25 @@ __attribute__((target("avx2"))) inline size_t differingWords256(
             static_cast<uint64_t>(equal32(a + j + 32, b + j + 32)) << 32);
     return j;
 }
+
+// As differingWords256, storing each 32 bytes of `a` over `b` once compared.
+__attribute__((target("avx2"))) inline uint32_t equalCopying32(const uint8_t* a, uint8_t* b)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b), x);
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
+}
+
+__attribute__((target("avx2"))) inline size_t differingCopyingWords256(
+    const uint8_t* a, uint8_t* b, size_t count, uint64_t* bits)
+{
+    size_t j = 0;
+    for (; j + 64 <= count; j += 64)
+        bits[j / 64] = ~(static_cast<uint64_t>(equalCopying32(a + j, b + j)) |
+            static_cast<uint64_t>(equalCopying32(a + j + 32, b + j + 32)) << 32);
+    return j;
+}
 #endif
 
 }  // namespace byte_runs
@@ -143,6 +162,33 @@ inline void differingByteBits(const uint8_t* a, const uint8_t* b, size_t count, 
     if (count >= 64 && byte_runs::hasAvx2()) from = byte_runs::differingWords256(a, b, count, bits);
 #endif
     byte_runs::fillBits(from, count, bits, sixteen, [a, b](size_t at) { return a[at] != b[at]; });
+}
+
+// As differingByteBits, and copies `a` over `b` on the way: an encoder that
+// marks a row's changes from its seed row makes the row the seed without a
+// second pass over both.
+inline void differingByteBitsCopying(const uint8_t* a, uint8_t* b, size_t count, uint64_t* bits)
+{
+    if (count == 0) return;
+#if defined(__SSE2__)
+    const auto sixteen = [a, b](size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + at), x);
+        return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    };
+#else
+    const auto sixteen = [](size_t) { return 0u; };
+#endif
+    size_t from = 0;
+#if defined(KV_BYTE_RUNS_AVX2) && defined(__SSE2__)
+    if (count >= 64 && byte_runs::hasAvx2()) from = byte_runs::differingCopyingWords256(a, b, count, bits);
+#endif
+    byte_runs::fillBits(from, count, bits, sixteen, [a, b](size_t at) {
+        const bool differs = a[at] != b[at];
+        b[at] = a[at];
+        return differs;
+    });
 }
 
 // The bits of a bitmap from bit `from` on, as the low bits of a word; the
