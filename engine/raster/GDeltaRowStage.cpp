@@ -2,7 +2,6 @@
 
 #include "platform/bytes/ByteRuns.h"
 
-#include <algorithm>
 #include <cstring>
 
 using kv::platform::byteBitWords;
@@ -15,10 +14,50 @@ namespace {
 // byte i), and the row the bytes for its read.
 constexpr uint32_t kDeltaWideRoom = 16;
 
-// Bytes left in the row from which a run of up to 16 bytes goes as two
-// commands of 8-byte stores whatever its length: 18 bytes of output, and the
-// row's 16 bytes from the run's start.
-constexpr uint32_t kDeltaPairRoom = 32;
+// Writes a command of `k` bytes from `bytes` after `offset` unchanged ones
+// (31 and more take extension bytes), with an 8-byte store when `wide`;
+// answers the end of the command.
+uint8_t* deltaCommand(uint8_t* o, const uint8_t* bytes, uint32_t k, uint32_t offset, bool wide)
+{
+    // Command byte: the byte count - 1 in the top 3 bits, the offset (or 31
+    // and extension bytes for 31 and more) in the low 5.
+    if (offset < 31) {
+        *o++ = static_cast<uint8_t>(((k - 1) << 5) + offset);
+    } else {
+        *o++ = static_cast<uint8_t>(((k - 1) << 5) | 31);
+        uint32_t rest = offset - 31;
+        for (; rest >= 255; rest -= 255)
+            *o++ = 0xFF;
+        *o++ = static_cast<uint8_t>(rest);
+    }
+    std::memcpy(o, bytes, wide ? 8 : k);
+    return o + k;
+}
+
+// Writes the command of each piece of a run of changed bytes, from `o` on.
+struct DeltaCommands {
+    const uint8_t* row;
+    uint32_t count;
+    uint8_t* o;
+    uint32_t done = 0;  // the end of the last command
+
+    void operator()(uint32_t start, uint32_t end)
+    {
+        const uint32_t k = end - start;
+        const uint32_t offset = start - done;
+        done = end;
+        if (offset < 31 && count - start >= kDeltaWideRoom) {
+            // Photographs and text change in short runs a byte or two apart:
+            // the common command is written whole, its bytes as one 8-byte
+            // store that the next command writes over.
+            o[0] = static_cast<uint8_t>(((k - 1) << 5) + offset);
+            std::memcpy(o + 1, row + start, 8);
+            o += k + 1;
+        } else {
+            o = deltaCommand(o, row + start, k, offset, count - start >= kDeltaWideRoom);
+        }
+    }
+};
 
 }  // namespace
 
@@ -43,87 +82,18 @@ int32_t GDeltaRowStage::getRow(
 
 uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
 {
-    markChanges(row);
-    return encodeMarkedRow(row, out);
-}
-
-void GDeltaRowStage::markChanges(const uint8_t* row)
-{
-    const size_t words = byteBitWords(m_rawBytes);
-    if (m_changes.size() < words + 1) m_changes.assign(words + 1, 0);
-    kv::platform::differingByteBits(row, m_seed.get(), m_rawBytes, m_changes.data());
-    m_changes[words] = 0;
-}
-
-uint32_t GDeltaRowStage::encodeMarkedRow(const uint8_t* row, uint8_t* out)
-{
-    uint8_t* o = out;
-    const uint64_t* const changes = m_changes.data();
     const uint32_t count = m_rawBytes;
     const size_t words = byteBitWords(count);
-    // The first and the last byte of each run of changed bytes, a word of
-    // each at a time, taken in step: the n-th first and the n-th last are
-    // one run's.
-    const auto firstsOf = [changes](size_t w) {
-        return changes[w] & ~((changes[w] << 1) | (w == 0 ? 0 : changes[w - 1] >> 63));
-    };
-    const auto lastsOf = [changes](size_t w) { return changes[w] & ~((changes[w] >> 1) | (changes[w + 1] << 63)); };
-    size_t firstWord = 0;
-    size_t lastWord = 0;
-    uint64_t firsts = words == 0 ? 0 : firstsOf(0);
-    uint64_t lasts = words == 0 ? 0 : lastsOf(0);
-    uint32_t done = 0;  // the end of the last command
-    for (;;) {
-        while (firsts == 0 && ++firstWord < words)
-            firsts = firstsOf(firstWord);
-        if (firsts == 0) break;
-        while (lasts == 0)
-            lasts = lastsOf(++lastWord);
-        uint32_t start = static_cast<uint32_t>(firstWord * 64) + static_cast<uint32_t>(__builtin_ctzll(firsts));
-        const uint32_t end = static_cast<uint32_t>(lastWord * 64) + static_cast<uint32_t>(__builtin_ctzll(lasts)) + 1;
-        firsts &= firsts - 1;
-        lasts &= lasts - 1;
-        // The run goes in commands of up to 8 bytes, the first with the
-        // count of unchanged bytes before it.
-        uint32_t offset = start - done;
-        done = end;
-        if (end - start <= 16 && offset < 31 && count - start >= kDeltaPairRoom) {
-            // Photographs change in short runs: one or two commands are
-            // written whole, the second's bytes left behind for the next
-            // command to write over when the run needs one only.
-            const uint32_t first = std::min(end - start, 8u);
-            const uint32_t second = end - start - first;
-            o[0] = static_cast<uint8_t>(((first - 1) << 5) + offset);
-            std::memcpy(o + 1, row + start, 8);
-            o[first + 1] = static_cast<uint8_t>((second - 1) << 5);
-            std::memcpy(o + first + 2, row + start + 8, 8);
-            o += end - start + 1 + (second != 0 ? 1 : 0);
-            continue;
-        }
-        for (;;) {
-            const uint32_t k = std::min(end - start, 8u);
-            // Command byte: run length - 1 in the top 3 bits, the offset (or
-            // 31 and extension bytes for 31 and more) in the low 5.
-            if (offset < 31) {
-                *o++ = static_cast<uint8_t>(((k - 1) << 5) + offset);
-            } else {
-                *o++ = static_cast<uint8_t>(((k - 1) << 5) | 31);
-                uint32_t rest = offset - 31;
-                for (; rest >= 255; rest -= 255)
-                    *o++ = 0xFF;
-                *o++ = static_cast<uint8_t>(rest);
-            }
-            if (count - start >= kDeltaWideRoom)
-                std::memcpy(o, row + start, 8);
-            else
-                std::memcpy(o, row + start, k);
-            o += k;
-            start += k;
-            if (start == end) break;
-            offset = 0;
-        }
-    }
-    // A row without a command is its seed already.
-    if (o != out) kv::platform::copyBytes(m_seed.get(), row, count);
+    if (m_changes.size() < words + 1) m_changes.assign(words + 1, 0);
+    uint64_t* const changes = m_changes.data();
+    // The seed becomes the row as it is compared: the commands are taken
+    // from the row and the bitmap.
+    kv::platform::differingByteBitsCopying(row, m_seed.get(), count, changes);
+    changes[words] = 0;
+
+    // Each run of changed bytes goes in commands of up to 8 bytes, the first
+    // with the count of unchanged bytes before it: the commands are the
+    // runs' pieces of 8.
+    uint8_t* const o = kv::platform::forEachRunPiece(changes, count, DeltaCommands {row, count, out}).o;
     return static_cast<uint32_t>(o - out);
 }

@@ -30,11 +30,8 @@ public:
     uint32_t rawBytes() const { return m_rawBytes; }
 
 private:
-    // The two halves of encodeRow: marks the bytes of the row that differ
-    // from the seed (a bit a byte, see platform/bytes/ByteRuns.h), then
-    // encodes the row marked last.
-    void markChanges(const uint8_t* row);
-    uint32_t encodeMarkedRow(const uint8_t* row, uint8_t* out);
     std::unique_ptr<uint8_t[]> m_seed;
+    // The bytes of the row that differ from the seed, a bit a byte (see
+    // platform/bytes/ByteRuns.h), and a word of zeros after.
     std::vector<uint64_t> m_changes;
 };

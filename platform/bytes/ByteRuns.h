@@ -89,6 +89,25 @@ __attribute__((target("avx2"))) inline size_t differingWords256(
             static_cast<uint64_t>(equal32(a + j + 32, b + j + 32)) << 32);
     return j;
 }
+
+// As differingWords256, storing each 32 bytes of `a` over `b` once compared.
+__attribute__((target("avx2"))) inline uint32_t equalCopying32(const uint8_t* a, uint8_t* b)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b), x);
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
+}
+
+__attribute__((target("avx2"))) inline size_t differingCopyingWords256(
+    const uint8_t* a, uint8_t* b, size_t count, uint64_t* bits)
+{
+    size_t j = 0;
+    for (; j + 64 <= count; j += 64)
+        bits[j / 64] = ~(static_cast<uint64_t>(equalCopying32(a + j, b + j)) |
+            static_cast<uint64_t>(equalCopying32(a + j + 32, b + j + 32)) << 32);
+    return j;
+}
 #endif
 
 }  // namespace byte_runs
@@ -145,6 +164,33 @@ inline void differingByteBits(const uint8_t* a, const uint8_t* b, size_t count, 
     byte_runs::fillBits(from, count, bits, sixteen, [a, b](size_t at) { return a[at] != b[at]; });
 }
 
+// As differingByteBits, and copies `a` over `b` on the way: an encoder that
+// marks a row's changes from its seed row makes the row the seed without a
+// second pass over both.
+inline void differingByteBitsCopying(const uint8_t* a, uint8_t* b, size_t count, uint64_t* bits)
+{
+    if (count == 0) return;
+#if defined(__SSE2__)
+    const auto sixteen = [a, b](size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + at), x);
+        return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    };
+#else
+    const auto sixteen = [](size_t) { return 0u; };
+#endif
+    size_t from = 0;
+#if defined(KV_BYTE_RUNS_AVX2) && defined(__SSE2__)
+    if (count >= 64 && byte_runs::hasAvx2()) from = byte_runs::differingCopyingWords256(a, b, count, bits);
+#endif
+    byte_runs::fillBits(from, count, bits, sixteen, [a, b](size_t at) {
+        const bool differs = a[at] != b[at];
+        b[at] = a[at];
+        return differs;
+    });
+}
+
 // The bits of a bitmap from bit `from` on, as the low bits of a word; the
 // word after the one `from` falls in is read, so a bitmap read this way keeps
 // a word of zeros after its last.
@@ -153,6 +199,133 @@ inline uint64_t bitsFrom(const uint64_t* bits, size_t from)
     const size_t word = from / 64;
     const unsigned shift = from % 64;
     return shift == 0 ? bits[word] : (bits[word] >> shift) | (bits[word + 1] << (64 - shift));
+}
+
+// Cuts the runs of set bits of a bitmap, fed a word at a time from the
+// first, into pieces of 8 bits from each run's first bit, the last piece of
+// 1 to 8: each word answers the first bits of the pieces that start in it,
+// and the bits just after the pieces that end in it (a piece whose last bit
+// is a word's bit 63 ends in the next word's bit 0). Starts and ends come in
+// turn, the n-th end closing the n-th piece; after the bitmap's last word
+// comes a word of zeros to close its last run.
+class RunPieces {
+public:
+    void next(uint64_t word)
+    {
+        const uint64_t afterSet = (word << 1) | (m_word >> 63);  // bit j: bit j - 1 set
+        const uint64_t two = word & afterSet;
+        const uint64_t four = two & ((two << 2) | (m_two >> 62));
+        // Bit j: bits j - 7 to j all set.
+        const uint64_t eight = four & ((four << 4) | (m_four >> 60));
+        const uint64_t runStarts = word & ~afterSet;
+        // A piece starts at each run's first bit and 8 bits after the start
+        // of a piece whose 8 bits and the next are all set: a run's pieces
+        // are found 8, 16 and 32 bits on from the ones found so far.
+        uint64_t starts = runStarts | ((m_starts >> 56) & eight);
+        starts |= (starts << 8) & eight;
+        const uint64_t sixteen = eight & (eight << 8);
+        starts |= (starts << 16) & sixteen;
+        starts |= (starts << 32) & (sixteen & (sixteen << 16));
+        // A piece ends before the next piece of its run, or before the
+        // first clear bit after the run.
+        m_ends = (~word & afterSet) | (starts & ~runStarts);
+        m_word = word;
+        m_two = two;
+        m_four = four;
+        m_starts = starts;
+    }
+    // Whether the last word fed ends in a run: the next word's first end
+    // then closes a piece that started in this one.
+    bool runAcross() const { return (m_word >> 63) != 0; }
+    // Feeds a zero word after one that does not end in a run, without the
+    // work.
+    void skip() { m_word = m_two = m_four = m_starts = m_ends = 0; }
+
+    uint64_t starts() const { return m_starts; }
+    uint64_t ends() const { return m_ends; }
+
+private:
+    // Of the word fed last: its bits, the bits set with their left
+    // neighbour (two in a row), the same for four in a row, and the piece
+    // starts and ends.
+    uint64_t m_word = 0;
+    uint64_t m_two = 0;
+    uint64_t m_four = 0;
+    uint64_t m_starts = 0;
+    uint64_t m_ends = 0;
+};
+
+namespace byte_runs {
+
+template <class Piece>
+__attribute__((always_inline)) inline Piece forEachRunPieceWith(const uint64_t* bits, size_t count, Piece piece)
+{
+    RunPieces pieces;
+    uint32_t start = 0;  // the first bit of the next piece
+    const uint64_t lastBit = uint64_t {1} << 63;
+    // The word holding bit `count` closes a run that ends the bitmap.
+    for (size_t w = 0; w <= count / 64; ++w) {
+        const uint64_t word = bits[w];
+        const bool across = pieces.runAcross();
+        if (word == 0 && !across) {
+            pieces.skip();
+            continue;
+        }
+        pieces.next(word);
+        const auto base = static_cast<uint32_t>(w * 64);
+        uint64_t starts = pieces.starts();
+        uint64_t ends = pieces.ends();
+        if (!across) {
+            start = base + static_cast<uint32_t>(__builtin_ctzll(starts | lastBit));
+            starts &= starts - 1;
+        }
+        while (ends != 0) {
+            const uint32_t end = base + static_cast<uint32_t>(__builtin_ctzll(ends));
+            ends &= ends - 1;
+            piece(start, end);
+            // The next piece's start, or the start of the piece across the
+            // word's end once the word has no more (bit 63 stands in for
+            // none, and is not used).
+            start = base + static_cast<uint32_t>(__builtin_ctzll(starts | lastBit));
+            starts &= starts - 1;
+        }
+    }
+    return piece;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The build targets every 64-bit x86 processor; where one has the
+// bit-manipulation instructions, a set bit's position and the clearing of
+// the lowest set bit take one instruction each instead of two, twice for
+// every piece.
+template <class Piece>
+__attribute__((target("bmi"))) Piece forEachRunPieceBmi(const uint64_t* bits, size_t count, Piece piece)
+{
+    return forEachRunPieceWith(bits, count, piece);
+}
+
+inline bool hasBmi()
+{
+    static const bool has = __builtin_cpu_supports("bmi");
+    return has;
+}
+#endif
+
+}  // namespace byte_runs
+
+// Calls `piece(first, end)` for each piece of the runs of set bits of a
+// bitmap of `count` bits cut as RunPieces cuts them, in order: `end` is the
+// bit after the piece's last. Answers the piece after the calls: a piece
+// that keeps its state in itself, not behind references, keeps it in
+// registers while it writes bytes. The bits from `count` on are 0 and the
+// bitmap keeps a word of zeros after its last, as for bitsFrom.
+template <class Piece>
+inline Piece forEachRunPiece(const uint64_t* bits, size_t count, Piece piece)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (byte_runs::hasBmi()) return byte_runs::forEachRunPieceBmi(bits, count, piece);
+#endif
+    return byte_runs::forEachRunPieceWith(bits, count, piece);
 }
 
 namespace byte_runs {
