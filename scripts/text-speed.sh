@@ -6,14 +6,19 @@
 # -r600); then `kvprint --pages 1` against `--pages PAGES` for the sample
 # document. Each is run RUNS times; the medians of wall time, CPU
 # time (user and system) and peak memory are given for 1 page and for PAGES
-# pages, and from them the cost of each further page. The runs of all six
-# commands take turns. The machine's load is given before and after.
+# pages. The cost of each further page is the median, over the rounds, of
+# the difference between the PAGES-page run and the 1-page run of the same
+# round: the runs of all six commands take turns, so the two runs of a round
+# share the machine's state, and a start-up slowed by load in one round does
+# not move the figure. kvprint starts in about 10 ms and prints a page of
+# text in about 0.1 ms, so PAGES defaults to 1000, where the pages rather than
+# the start-up fill the run. The machine's load is given before and after.
 #
 #   scripts/text-speed.sh [BUILD_DIR [PAGES [RUNS]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
-pages="${2:-200}"
+pages="${2:-1000}"
 runs="${3:-7}"
 kvprint="$build/tools/kvprint/kvprint"
 [[ -x "$kvprint" ]] || { echo "text-speed: no kvprint in $build" >&2; exit 1; }
@@ -121,19 +126,30 @@ medians() {
             for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
             return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
         }
-        { wall[$1] = wall[$1] " " $2; cpu[$1] = cpu[$1] " " ($3 + $4); mem[$1] = mem[$1] " " $5; size[$1] = $6 }
-        END { for (c = 0; c < 6; ++c) printf "%.4f %.4f %d %d\n", median(wall[c]), median(cpu[c]), median(mem[c]), size[c] }'
+        {
+            wall[$1] = wall[$1] " " $2; cpu[$1] = cpu[$1] " " ($3 + $4); mem[$1] = mem[$1] " " $5; size[$1] = $6
+            # Odd commands are the N-page runs: each follows its 1-page run.
+            if ($1 % 2 == 1) {
+                dwall[$1] = dwall[$1] " " ($2 - lastWall); dcpu[$1] = dcpu[$1] " " ($3 + $4 - lastCpu)
+            }
+            lastWall = $2; lastCpu = $3 + $4
+        }
+        END {
+            for (c = 0; c < 6; ++c)
+                printf "%.4f %.4f %d %d %.4f %.4f\n", median(wall[c]), median(cpu[c]), median(mem[c]), size[c],
+                    c % 2 ? median(dwall[c]) : 0, c % 2 ? median(dcpu[c]) : 0
+        }'
 }
 
 # One line of the table: 1 page and N pages, and each further page.
 report() {
     local name="$1" one="$2" many="$3"
     read -r w1 c1 m1 _ <<<"$one"
-    read -r wn cn mn size <<<"$many"
-    awk -v name="$name" -v n="$pages" -v w1="$w1" -v c1="$c1" -v m1="$m1" -v wn="$wn" -v cn="$cn" -v mn="$mn" \
+    read -r _ _ mn size dw dc <<<"$many"
+    awk -v name="$name" -v n="$pages" -v w1="$w1" -v c1="$c1" -v m1="$m1" -v dw="$dw" -v dc="$dc" -v mn="$mn" \
         -v size="$size" 'BEGIN {
         printf "%-24s %8.0f %8.0f %10.3f %10.3f %8.1f %8.1f %10.2f\n", name, w1 * 1000, c1 * 1000,
-            (wn - w1) * 1000 / (n - 1), (cn - c1) * 1000 / (n - 1), m1 / 1024, mn / 1024, size / 1048576
+            dw * 1000 / (n - 1), dc * 1000 / (n - 1), m1 / 1024, mn / 1024, size / 1048576
     }'
 }
 
