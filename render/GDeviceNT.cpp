@@ -357,6 +357,7 @@ void GDeviceNT::invalidate(const GServerKey* key)
     if (m_fontRegistry) m_fontRegistry->clear();
     dropBitmapCache();
     forgetVdpForms();
+    m_tempDirectory.reset();
     m_pdev = nullptr;
     m_drawingSuppressed = 0;
     m_pageSurface = nullptr;
