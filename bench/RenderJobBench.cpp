@@ -68,6 +68,10 @@ std::vector<uint8_t> benchDevMode()
     return bytes;
 }
 
+// The blank document through the entries; "in entries %" is the share of
+// its time spent inside the driver's entries, the rest being the simulated
+// engine and spooler around them (the spooler's job records written at
+// StartDocPrinter and EndDocPrinter above all).
 void BM_DocumentThroughDriverEntries(benchmark::State& state)
 {
     RenderBench& bench = RenderBench::instance();
@@ -83,12 +87,15 @@ void BM_DocumentThroughDriverEntries(benchmark::State& state)
     }
     size_t perDocument = 0;
     uint64_t jobBytes = 0;
+    bench::EntryShare share(device);
     for (auto _ : state) {
         calls.clear();
-        bool ok = device.startDoc(u"Bench");
-        for (int n = 0; ok && n < kPages; ++n)
-            ok = device.startPage() && device.sendPage();
-        ok = ok && device.endDoc();
+        const bool ok = share.time([&] {
+            bool done = device.startDoc(u"Bench");
+            for (int n = 0; done && n < kPages; ++n)
+                done = device.startPage() && device.sendPage();
+            return done && device.endDoc();
+        });
         if (!ok) {
             state.SkipWithError("the job failed");
             break;
@@ -101,6 +108,7 @@ void BM_DocumentThroughDriverEntries(benchmark::State& state)
         }
         bench::takeJobs(state);
     }
+    share.report(state);
     device.disable();
     state.counters["DDI calls/page"] = static_cast<double>(perDocument) / kPages;
     state.counters["pages/s"] =
