@@ -87,6 +87,7 @@ void BM_DocumentThroughDriverEntries(benchmark::State& state)
     }
     size_t perDocument = 0;
     uint64_t jobBytes = 0;
+    const uint32_t blocksBefore = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory);
     bench::EntryShare share(device);
     for (auto _ : state) {
         calls.clear();
@@ -108,9 +109,11 @@ void BM_DocumentThroughDriverEntries(benchmark::State& state)
         }
         bench::takeJobs(state);
     }
+    const double blocks = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory) - blocksBefore;
     share.report(state);
     device.disable();
     state.counters["DDI calls/page"] = static_cast<double>(perDocument) / kPages;
+    state.counters["heap blocks/page"] = blocks / static_cast<double>(state.iterations() * kPages);
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
     state.counters["job bytes"] = static_cast<double>(jobBytes);
