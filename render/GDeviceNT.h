@@ -521,6 +521,17 @@ private:
     uint32_t m_passThroughCapabilities = kCapabilitiesNotFetched;
     int16_t m_epsPrinting = 0;
     std::optional<RWWString> m_tempDirectory;  // none until the platform services find it
+    // The media createMedia last made from the media pool, by what it was
+    // asked, and the settings tree (its generation) it was found with.
+    struct KeptMedia {
+        uint32_t settingsGeneration = 0;
+        int16_t code = 0;
+        uint16_t xResolution = 0;
+        uint16_t yResolution = 0;
+        int32_t orientation = 0;
+        std::unique_ptr<GMedia> media;
+    };
+    KeptMedia m_keptMedia;
     GVdpFormTable m_vdpForms;
     uint32_t m_vdpAvailable = 0;
     int32_t m_vdpMask = -1;  // -1 until computed
