@@ -1,9 +1,10 @@
 // A 20-page document through the rendering driver's entries in the simulated
 // graphics engine (KVRNDR loaded by module name, its job spooled), against
-// the same pages made directly in a job context as kvprint makes them, into
-// a memory channel; and the set-up of a PDEV (the DEVMODE, the three stored
-// settings groups and the spooler's forms) against a job context registered
-// directly. The printer takes each spooled job, untimed. The spooler's state
+// the same pages made directly in a job context as kvprint makes them, with
+// the settings of the same DEVMODE, into a memory channel (both make the
+// same job: compare their "job bytes"); and the set-up of a PDEV (the
+// DEVMODE, the three stored settings groups and the spooler's forms) against
+// a job context registered directly. The printer takes each spooled job, untimed. The spooler's state
 // root lies in /dev/shm where it exists, so that both jobs go to memory. The
 // pages carry no drawing yet: the difference is the cost of the entries and
 // of the engine around them. The sample's vector page and image page (the
@@ -31,6 +32,7 @@
 #include "platform/gdi/Winddi.h"
 #include "render/KMRuntime.h"
 #include "tools/kvprint/PageCommands.h"
+#include "tools/kvprint/PrintJobContext.h"
 #include "tools/kvprint/SampleJob.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +68,10 @@ std::vector<uint8_t> benchDevMode()
     return bytes;
 }
 
+// The blank document through the entries; "in entries %" is the share of
+// its time spent inside the driver's entries, the rest being the simulated
+// engine and spooler around them (the spooler's job records written at
+// StartDocPrinter and EndDocPrinter above all).
 void BM_DocumentThroughDriverEntries(benchmark::State& state)
 {
     RenderBench& bench = RenderBench::instance();
@@ -80,23 +86,37 @@ void BM_DocumentThroughDriverEntries(benchmark::State& state)
         return;
     }
     size_t perDocument = 0;
+    uint64_t jobBytes = 0;
+    const uint32_t blocksBefore = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory);
+    bench::EntryShare share(device);
     for (auto _ : state) {
         calls.clear();
-        bool ok = device.startDoc(u"Bench");
-        for (int n = 0; ok && n < kPages; ++n)
-            ok = device.startPage() && device.sendPage();
-        ok = ok && device.endDoc();
+        const bool ok = share.time([&] {
+            bool done = device.startDoc(u"Bench");
+            for (int n = 0; done && n < kPages; ++n)
+                done = device.startPage() && device.sendPage();
+            return done && device.endDoc();
+        });
         if (!ok) {
             state.SkipWithError("the job failed");
             break;
         }
         perDocument = calls.size();
+        if (jobBytes == 0) {
+            state.PauseTiming();
+            jobBytes = bench::endedJobBytes();
+            state.ResumeTiming();
+        }
         bench::takeJobs(state);
     }
+    const double blocks = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory) - blocksBefore;
+    share.report(state);
     device.disable();
     state.counters["DDI calls/page"] = static_cast<double>(perDocument) / kPages;
+    state.counters["heap blocks/page"] = blocks / static_cast<double>(state.iterations() * kPages);
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+    state.counters["job bytes"] = static_cast<double>(jobBytes);
 }
 BENCHMARK(BM_DocumentThroughDriverEntries)->Unit(benchmark::kMicrosecond);
 
@@ -364,12 +384,28 @@ BENCHMARK(BM_JobContextSetUp)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark:
 
 class BlankPage final : public kvprint::PageCommands { };
 
+// The direct twins print with the settings of the DEVMODE the driver's PDEV
+// is enabled with, as kvprint takes a DEVMODE: the same job settings over
+// the printer's, so that both ways make the same job. None when the context
+// refused it.
+std::optional<std::string> takeBenchDevMode(GJobContext& context)
+{
+    auto* own = dynamic_cast<kvprint::PrintJobContext*>(&context);
+    if (own == nullptr) return "the job context is not kvprint's";
+    return own->takeDevMode(benchDevMode());
+}
+
+// The failure of a job whose settings were refused.
+std::optional<kvprint::JobFailure> refusedSettings() { return kvprint::JobFailure {0, "the DEVMODE", {}}; }
+
 void BM_DocumentDirectlyInJobContext(benchmark::State& state)
 {
     bench::runThroughJobContext(
         state, new MemoryJobHost(KV_BENCH_MODEL_FILE), u"Bench Q80", u"KV Quillmark Q30/Q80", kPages,
         [](GJobContext& context) {
-            return [&context] {
+            const bool taken = !takeBenchDevMode(context);
+            return [&context, taken] {
+                if (!taken) return refusedSettings();
                 return kvprint::printPages(
                     context, u"memory", u"Bench", kPages, [](int) { return std::make_unique<BlankPage>(); });
             };
@@ -393,7 +429,9 @@ void BM_SamplePagesDirectlyInJobContext(benchmark::State& state)
         state, new MemoryJobHost(KV_BENCH_MODEL_FILE), u"Bench Q80", u"KV Quillmark Q30/Q80",
         static_cast<int>(pages.size()),
         [&pages, &rows](GJobContext& context) {
-            return [&context, &pages, &rows] {
+            const bool taken = !takeBenchDevMode(context);
+            return [&context, &pages, &rows, taken] {
+                if (!taken) return refusedSettings();
                 return kvprint::printPages(context, u"memory", u"Bench", static_cast<int>(pages.size()),
                     [&](int n) { return std::make_unique<bench::DrawCallPage>(pages[size_t(n)], rows[size_t(n)]); });
             };

@@ -337,12 +337,27 @@ GMedia* GDeviceNT::mediaForCode(int16_t code)
 
 GMedia* GDeviceNT::createMedia(int16_t code, uint16_t xResolution, uint16_t yResolution, int32_t orientation)
 {
+    // Each page start asks for its media, and finding a pool's media walks
+    // the whole settings tree for the pool's switches and the edge-to-edge
+    // one. They come from the PDEV's DEVMODE, so the answer holds for as
+    // long as the settings tree does: the device keeps a copy of the last
+    // one. A user form's media is found again each time (the spooler's forms
+    // may change).
+    const bool fromPool = code < kFirstUserFormCode;
+    const KeptMedia& kept = m_keptMedia;
+    if (fromPool && kept.media && kept.settingsGeneration == settingsGeneration() && kept.code == code &&
+        kept.xResolution == xResolution && kept.yResolution == yResolution && kept.orientation == orientation)
+        return new (std::nothrow) GMedia(*kept.media);
     GMedia* media = GDeviceSettingsNT::mediaForCode(
         code, static_cast<int16_t>(xResolution), static_cast<int16_t>(yResolution), orientation);
     if (media == nullptr) return nullptr;
     if (media->mediaCode() > kCustomCode && media->mediaCode() <= kLastCustomCode) media->setMediaCode(kCustomCode);
     if (media->mediaCode() != kCustomCode && valueIn(settings(), eAttr_EdgeToEdge) == int16_t {1})
         applyEdgeToEdge(&media);
+    if (fromPool) {
+        m_keptMedia = {settingsGeneration(), code, xResolution, yResolution, orientation,
+            std::unique_ptr<GMedia>(new (std::nothrow) GMedia(*media))};
+    }
     return media;
 }
 
@@ -357,6 +372,8 @@ void GDeviceNT::invalidate(const GServerKey* key)
     if (m_fontRegistry) m_fontRegistry->clear();
     dropBitmapCache();
     forgetVdpForms();
+    m_tempDirectory.reset();
+    m_keptMedia = {};
     m_pdev = nullptr;
     m_drawingSuppressed = 0;
     m_pageSurface = nullptr;

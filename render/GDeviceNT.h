@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,13 @@ public:
     virtual RWWString& printerDataFileName(RWWString& name) = 0;
     RWWString& dataFilePath(RWWString& path) override { return printerDataFileName(path); }
     HANDLE printerHandle() override { return m_printer; }
+    // The folder the jobs' spool folders are made in, as the platform
+    // services found it for this device (GOSFactoryNT::tempDirectory): kept
+    // for the device's PDEV, so that each document's sweep of stale job
+    // folders does not read the printer data and map the path again. A
+    // rebind to a new key forgets it.
+    const std::optional<RWWString>& keptTempDirectory() const { return m_tempDirectory; }
+    void keepTempDirectory(const RWWString& directory) { m_tempDirectory = directory; }
 
     GPdevNT* pdev() const { return m_pdev; }
     HDEV hdev() const { return m_hdev; }
@@ -512,6 +520,18 @@ private:
     uint32_t m_channelState = 0;  // 2 while a PostScript channel is open
     uint32_t m_passThroughCapabilities = kCapabilitiesNotFetched;
     int16_t m_epsPrinting = 0;
+    std::optional<RWWString> m_tempDirectory;  // none until the platform services find it
+    // The media createMedia last made from the media pool, by what it was
+    // asked, and the settings tree (its generation) it was found with.
+    struct KeptMedia {
+        uint32_t settingsGeneration = 0;
+        int16_t code = 0;
+        uint16_t xResolution = 0;
+        uint16_t yResolution = 0;
+        int32_t orientation = 0;
+        std::unique_ptr<GMedia> media;
+    };
+    KeptMedia m_keptMedia;
     GVdpFormTable m_vdpForms;
     uint32_t m_vdpAvailable = 0;
     int32_t m_vdpMask = -1;  // -1 until computed

@@ -177,11 +177,18 @@ GLocaleInfo* GOSFactoryNT::createLocaleInfo() { return new (std::nothrow) GLocal
 
 RWWString& GOSFactoryNT::tempDirectory(RWWString& directory, GHostContext* context)
 {
+    // A device asks at every document start (its sweep of stale job folders)
+    // and keeps the answer for its PDEV: reading the printer data and mapping
+    // the path without regard to case cost more than the rest of the start.
+    auto* device = dynamic_cast<GDeviceNT*>(context);
+    if (device != nullptr && device->keptTempDirectory()) return directory = *device->keptTempDirectory();
     RWWString configured;
     stringData(configured, context, RWWString(u"TempDirectoryLocation"), RWWString());
     if (configured.length() == 0) configured = RWWString(kSpoolFolder);
     const auto path = kv::host::hostPathOf(configured);
-    return directory = path ? kv::host::directoryText(*path) : RWWString();
+    directory = path ? kv::host::directoryText(*path) : RWWString();
+    if (device != nullptr) device->keepTempDirectory(directory);
+    return directory;
 }
 
 RWWString& GOSFactoryNT::driverDirectory(RWWString& directory)

@@ -62,7 +62,8 @@ public:
     RWWString& objectName(RWWString& name, GHostContext* context) override;
     [[nodiscard]] GLocaleInfo* createLocaleInfo() override;
     // The printer's "TempDirectoryLocation", else the system's spool folder;
-    // either as a host path.
+    // either as a host path. A device's answer is found once and kept by the
+    // device until it is bound to a new key (its next PDEV).
     RWWString& tempDirectory(RWWString& directory, GHostContext* context) override;
     // The folder of the driver's own file, asked once.
     RWWString& driverDirectory(RWWString& directory) override;

@@ -455,11 +455,18 @@ void GDriver::setTrayMappings(GResourceMappingList* mappings) { driverReplaceOwn
 
 void GDriver::setCustomMappings(GResourceMappingList* mappings) { driverReplaceOwned(m_customMappings, mappings); }
 
-void GDriver::setSettings(GAttributeComposite* settings) { driverReplaceOwned(m_settings, settings); }
+void GDriver::setSettings(GAttributeComposite* settings)
+{
+    if (settings != m_settings) ++m_settingsGeneration;
+    driverReplaceOwned(m_settings, settings);
+}
 
 GAttributeComposite* GDriver::ensureSettings()
 {
-    if (m_settings == nullptr) m_settings = newSettings();
+    if (m_settings == nullptr) {
+        m_settings = newSettings();
+        ++m_settingsGeneration;
+    }
     return m_settings;
 }
 

@@ -142,6 +142,9 @@ public:
     void setSettings(GAttributeComposite* settings);
     // The current settings, made by newSettings when none are held.
     GAttributeComposite* ensureSettings();
+    // Counts the trees the settings have been: a reader that keeps what it
+    // found in the tree tells by it whether the tree is still the one it read.
+    uint32_t settingsGeneration() const { return m_settingsGeneration; }
 
     // Readers of the device model, null when a link is missing.
     GPrinter* printer() const;
@@ -197,5 +200,6 @@ private:
     GResourceMappingList* m_trayMappings = nullptr;
     GResourceMappingList* m_customMappings = nullptr;
     GAttributeComposite* m_settings = nullptr;
+    uint32_t m_settingsGeneration = 0;
     GMediaPool* m_marginAdjustedPool = nullptr;
 };

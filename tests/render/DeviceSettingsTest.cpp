@@ -249,5 +249,46 @@ TEST_F(DeviceSettingsTest, AStoredGroupOfAnySizeLoadsWhole)
     EXPECT_EQ(std::unique_ptr<GAttributeComposite>(device->loadSettingsForKey(4242)), nullptr);
 }
 
+// A page's media is the pool's media of its code, resolution and turn, with
+// edge-to-edge margins when the settings ask for them: asked again, the same
+// media; asked after the settings changed, the media of the new settings.
+TEST_F(DeviceSettingsTest, APagesMediaFollowsTheSettingsItIsAskedWith)
+{
+    auto device = newDevice();
+    GPdevNT pdev {};
+    ASSERT_TRUE(enable(*device, pdev, publicDevMode({{DM_PAPERSIZE, 9}})));
+    const auto made = [&](int32_t orientation) {
+        return std::unique_ptr<GMedia>(device->createMedia(9, 600, 600, orientation));
+    };
+    const auto sameMedia = [](const GMedia& a, const GMedia& b) {
+        return a.mediaCode() == b.mediaCode() && a.paperSize() == b.paperSize() &&
+            a.printableSize() == b.printableSize() && a.printableOrigin() == b.printableOrigin() &&
+            a.rotation() == b.rotation();
+    };
+    const auto upright = made(0);
+    ASSERT_NE(upright, nullptr);
+    ASSERT_NE(upright->printableOrigin(), GPoint(0, 0)) << "A4 has margins";
+    const auto turned = made(90);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(turned->rotation(), 90);
+    EXPECT_TRUE(sameMedia(*made(0), *upright));
+    EXPECT_TRUE(sameMedia(*made(0), *upright));
+
+    // Settings that print edge to edge: the media takes the configuration's
+    // edge-to-edge margins.
+    std::unique_ptr<GAttributeComposite> edged(dynamic_cast<GAttributeComposite*>(device->settings()->deepCopy()));
+    ASSERT_NE(edged, nullptr);
+    auto* document = edged->findByKey(eAttr_DocumentSettings);
+    ASSERT_NE(document, nullptr);
+    delete document->removeByKey(eAttr_EdgeToEdge);
+    document->insert(new GValueAttribute(1, eAttr_EdgeToEdge));
+    device->setSettings(edged.release());
+    const auto edgeToEdge = made(0);
+    ASSERT_NE(edgeToEdge, nullptr);
+    EXPECT_EQ(edgeToEdge->paperSize(), upright->paperSize());
+    EXPECT_FALSE(sameMedia(*edgeToEdge, *upright)) << "the edge-to-edge margins";
+    EXPECT_TRUE(sameMedia(*made(0), *edgeToEdge));
+}
+
 }  // namespace
 }  // namespace kv::test

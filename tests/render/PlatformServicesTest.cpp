@@ -5,6 +5,8 @@
 
 #include "engine/foundation/GTimeRecord.h"
 #include "engine/fonts/unicode.h"
+#include "platform/host/HostConfig.h"
+#include "render/GDeviceKeyNT.h"
 #include "render/GOSFactoryNT.h"
 #include "render/winnt/GFontRegistryNT.h"
 
@@ -132,6 +134,34 @@ TEST_F(PlatformServicesTest, PrinterDataTravelsInChunksWithTheirSizeQueries)
     std::vector<uint8_t> small(100);
     EXPECT_EQ(services().binaryData(device.get(), RWWString(u"Blob"), small.data(), 100, total), 0);
     EXPECT_EQ(total, 1240u);
+}
+
+// The spool folders' parent is the printer's "TempDirectoryLocation" as a
+// host path, else the system's spool folder matched without regard to case.
+// A device finds it once and keeps it for its PDEV: a value changed
+// meanwhile counts from the device's rebind to a new key.
+TEST_F(PlatformServicesTest, TheTempDirectoryIsFoundOncePerPdevOfTheDevice)
+{
+    auto device = newDevice();
+    const auto text = [](const std::filesystem::path& path) {
+        return RWWString(kv::platform::utf8ToUtf16(path.string()));
+    };
+    const auto spool = kv::platform::HostConfig::spoolDirectory();
+    RWWString directory;
+    EXPECT_EQ(services().tempDirectory(directory, device.get()).str(), text(spool).str());
+
+    const auto first = m_root.path() / "first";
+    const auto second = m_root.path() / "second";
+    auto other = newDevice();
+    ASSERT_EQ(services().setStringData(device.get(), RWWString(u"TempDirectoryLocation"), text(first)), 1);
+    EXPECT_EQ(services().tempDirectory(directory, other.get()).str(), text(first).str()) << "a new device reads it";
+    EXPECT_EQ(services().tempDirectory(directory, device.get()).str(), text(spool).str()) << "kept for the PDEV";
+
+    ASSERT_EQ(services().setStringData(device.get(), RWWString(u"TempDirectoryLocation"), text(second)), 1);
+    const GDeviceKeyNT key(m_printer, RWWString(kQuillmark), newHdev());
+    device->invalidate(&key);
+    EXPECT_EQ(services().tempDirectory(directory, device.get()).str(), text(second).str()) << "read again on rebind";
+    EXPECT_EQ(services().tempDirectory(directory, other.get()).str(), text(first).str());
 }
 
 }  // namespace
