@@ -133,9 +133,10 @@ protected:
         ASSERT_GT(engine.printable.cx, 0);
         const std::vector<Picture> drawn = bandPages(engine.places, engine.pages, engine.printable, engine.offset,
             {LONG(job.front().width), LONG(job.front().height)}, engine.dpi);
-        for (size_t p = 0; p < job.size(); ++p)
-            if (only.empty() || only.count(p + 1) != 0)
-                EXPECT_TRUE(pagesAgree(drawn[p], job[p], name + "-page-" + std::to_string(p + 1)));
+        for (size_t p = 0; p < job.size(); ++p) {
+            if (!only.empty() && only.count(p + 1) == 0) continue;
+            EXPECT_TRUE(pagesAgree(drawn[p], job[p], name + "-page-" + std::to_string(p + 1)));
+        }
     }
 
     TempStateRoot m_root;
