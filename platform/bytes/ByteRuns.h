@@ -279,10 +279,68 @@ inline size_t setBitCount(const uint64_t* bits, size_t count)
 #endif
 }
 
+#if defined(KV_BYTE_RUNS_AVX2)
+namespace byte_runs {
+
+// Bit k set when bytes[at + k] equals `value`, for k below 32.
+__attribute__((target("avx2"))) inline uint32_t sameBits32(const uint8_t* bytes, size_t at, uint8_t value)
+{
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at)), _mm256_set1_epi8(static_cast<char>(value)))));
+}
+
+// Bit k set when place at + k ends three equal bytes, for k below 32.
+__attribute__((target("avx2"))) inline uint32_t tripleBits32(const uint8_t* bytes, size_t at)
+{
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at - 1));
+    const __m256i twoBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at - 2));
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(now, before), _mm256_cmpeq_epi8(before, twoBefore))));
+}
+
+// runEnd 32 bytes a compare, for at least 32 bytes from `from`.
+__attribute__((target("avx2"))) inline size_t runEnd256(const uint8_t* bytes, size_t from, size_t limit, uint8_t value)
+{
+    size_t j = from;
+    for (; j + 32 <= limit; j += 32)
+        if (const uint32_t equal = sameBits32(bytes, j, value); equal != 0xFFFFFFFFu)
+            return j + static_cast<size_t>(__builtin_ctz(~equal));
+    if (j == limit) return limit;
+    // The last 32 bytes, over some already found equal.
+    const uint32_t equal = sameBits32(bytes, limit - 32, value);
+    return equal == 0xFFFFFFFFu ? limit : limit - 32 + static_cast<size_t>(__builtin_ctz(~equal));
+}
+
+// tripleEnd 32 places a compare, for at least 32 places from `from` below
+// `count`.
+__attribute__((target("avx2"))) inline size_t tripleEnd256(const uint8_t* bytes, size_t from, size_t last, size_t count)
+{
+    size_t j = from;
+    uint32_t triples = 0;
+    for (; j <= last && j + 32 <= count; j += 32)
+        if (triples = tripleBits32(bytes, j); triples != 0) break;
+    if (triples == 0) {
+        if (j > last || j == count) return last + 1;
+        // The row's last 32 places, over some already looked at.
+        j = count - 32;
+        triples = tripleBits32(bytes, j);
+        if (triples == 0) return last + 1;
+    }
+    const size_t found = j + static_cast<size_t>(__builtin_ctz(triples));
+    return found <= last ? found : last + 1;
+}
+
+}  // namespace byte_runs
+#endif
+
 // The first j from `from` below `limit` where bytes[j] differs from
 // `value`; `limit` when none does.
 inline size_t runEnd(const uint8_t* bytes, size_t from, size_t limit, uint8_t value)
 {
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (limit >= from + 32 && byte_runs::hasAvx2()) return byte_runs::runEnd256(bytes, from, limit, value);
+#endif
     size_t j = from;
 #if defined(__SSE2__)
     const __m128i pattern = _mm_set1_epi8(static_cast<char>(value));
@@ -309,6 +367,9 @@ inline size_t runEnd(const uint8_t* bytes, size_t from, size_t limit, uint8_t va
 // bytes[j]; `last` + 1 when none does. Reads no byte from `count` on.
 inline size_t tripleEnd(const uint8_t* bytes, size_t from, size_t last, size_t count)
 {
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (count >= from + 32 && byte_runs::hasAvx2()) return byte_runs::tripleEnd256(bytes, from, last, count);
+#endif
     size_t j = from;
 #if defined(__SSE2__)
     const auto triplesAt = [bytes](size_t at) {
@@ -337,6 +398,76 @@ inline size_t tripleEnd(const uint8_t* bytes, size_t from, size_t last, size_t c
         if (bytes[j] == bytes[j - 1] && bytes[j - 1] == bytes[j - 2]) return j;
     return last + 1;
 }
+
+namespace byte_runs {
+
+// Moves of 32 bytes and the positions of a word's set bits, for loops that
+// write packets with whole stores: a loop is written once, as a template
+// on one of these, and built twice, for every processor with Moves128 and
+// for those where hasWideBytes() holds with Moves256, inside a function
+// marked KV_WIDE_BYTES_FUNCTION.
+struct Moves128 {
+    static void move32(uint8_t* to, const uint8_t* from)
+    {
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(to + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+#else
+        std::memcpy(to, from, 32);
+#endif
+    }
+    // Writes base + the position of each set bit of `word`, lowest first, at
+    // `positions`, which has room for seven more; answers the end of those
+    // written.
+    static uint32_t* bitPositions(uint64_t word, uint32_t base, uint32_t* positions)
+    {
+        for (; word != 0; word &= word - 1)
+            *positions++ = base + static_cast<uint32_t>(__builtin_ctzll(word));
+        return positions;
+    }
+};
+
+#if defined(KV_BYTE_RUNS_AVX2)
+// The function so marked is built for 256-bit registers and the bit
+// instructions, and takes every function it calls into itself (so those of
+// Moves256 run in its target; a function it must not take is noinline).
+#define KV_WIDE_BYTES_FUNCTION                                                                                         \
+    __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten, optimize("no-tree-slp-vectorize")))
+
+inline bool hasWideBytes()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
+struct Moves256 {
+    __attribute__((target("avx2"))) static void move32(uint8_t* to, const uint8_t* from)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+    }
+    // Eight positions a step whatever the word holds, so that words of up
+    // to eight set bits (most, in rows of short packets) go without a
+    // branch that depends on their count.
+    __attribute__((target("bmi,popcnt"))) static uint32_t* bitPositions(
+        uint64_t word, uint32_t base, uint32_t* positions)
+    {
+        uint32_t* const end = positions + _mm_popcnt_u64(word);
+        do {
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) {
+                positions[k] = base + static_cast<uint32_t>(_tzcnt_u64(word));
+                word = _blsr_u64(word);
+            }
+            positions += 8;
+        } while (positions < end);
+        return end;
+    }
+};
+#endif
+
+}  // namespace byte_runs
 
 // Copies `count` bytes sixteen at a time, the last sixteen over some
 // already copied. A row encoder copies each row between the same buffers:
