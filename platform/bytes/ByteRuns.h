@@ -61,6 +61,15 @@ inline bool hasAvx2()
     return has;
 }
 
+// The processor has 256-bit registers and the bit instructions (trailing
+// zeros, lowest set bit, population count) that come with them.
+inline bool hasWideBytes()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
 __attribute__((target("avx2"))) inline uint32_t equal32(const uint8_t* a, const uint8_t* b)
 {
     return static_cast<uint32_t>(
@@ -241,6 +250,23 @@ __attribute__((target("avx2"))) inline size_t equalLanes256(const uint8_t* a, co
     return static_cast<size_t>(_mm256_extract_epi16(sums, 0)) + static_cast<size_t>(_mm256_extract_epi16(sums, 4)) +
         static_cast<size_t>(_mm256_extract_epi16(sums, 8)) + static_cast<size_t>(_mm256_extract_epi16(sums, 12));
 }
+
+// equalByteCount for at least 32 places: the places after the last whole
+// round of 32 are counted among the last 32, those already counted left
+// out, rather than one at a time.
+__attribute__((target("avx2,popcnt"))) inline size_t equalByteCount256(const uint8_t* a, const uint8_t* b, size_t count)
+{
+    size_t equal = 0;
+    size_t k = 0;
+    while (k + 32 <= count) {
+        const size_t rounds = std::min((count - k) / 32, size_t {255});
+        equal += equalLanes256(a + k, b + k, rounds);
+        k += rounds * 32;
+    }
+    if (k < count)
+        equal += static_cast<size_t>(__builtin_popcount(equal32(a + count - 32, b + count - 32) >> (32 - (count - k))));
+    return equal;
+}
 #endif
 
 }  // namespace byte_runs
@@ -251,6 +277,7 @@ __attribute__((target("avx2"))) inline size_t equalLanes256(const uint8_t* a, co
 inline size_t equalByteCount(const uint8_t* a, const uint8_t* b, size_t count)
 {
 #if defined(KV_BYTE_RUNS_AVX2)
+    if (count >= 32 && byte_runs::hasWideBytes()) return byte_runs::equalByteCount256(a, b, count);
     if (byte_runs::hasAvx2()) return byte_runs::countEqualWith(a, b, count, 32, byte_runs::equalLanes256);
 #endif
 #if defined(__SSE2__)
@@ -434,13 +461,6 @@ struct Moves128 {
 // Moves256 run in its target; a function it must not take is noinline).
 #define KV_WIDE_BYTES_FUNCTION                                                                                         \
     __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten, optimize("no-tree-slp-vectorize")))
-
-inline bool hasWideBytes()
-{
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-        __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-    return has;
-}
 
 struct Moves256 {
     __attribute__((target("avx2"))) static void move32(uint8_t* to, const uint8_t* from)
