@@ -113,6 +113,23 @@ __attribute__((noinline)) RleMachineStep rleMachinePacket(const uint8_t* in, uin
     return {end, o, packets};
 }
 
+// The packets of `count` bytes all `value`, as the machine writes them:
+// repeats of 128, then one of the rest, a literal when one byte is left.
+uint32_t rleUniformRow(uint8_t value, uint32_t count, uint8_t* out)
+{
+    uint8_t* o = out;
+    for (uint32_t left = count / 128; left > 0; --left, o += 2) {
+        o[0] = 0x81;
+        o[1] = value;
+    }
+    if (const uint32_t rest = count % 128; rest > 0) {
+        o[0] = static_cast<uint8_t>(rest == 1 ? 0 : 1u - rest);
+        o[1] = value;
+        o += 2;
+    }
+    return static_cast<uint32_t>(o - out);
+}
+
 // The packets of a row of short packets from its marked starts, listed
 // first (the end last). They go with whole 32-byte stores, two a packet
 // whatever it holds, so that the packets' kinds and lengths decide few
@@ -277,6 +294,13 @@ uint32_t GRunLengthStage::packMarked(
     // packet until it starts one where one is marked. Long packets are few,
     // and the machine alone writes them sooner than the marks are made.
     if (count == 0) return 0;
+    // A row of one byte (blank paper, the gaps between lines of text) is
+    // its repeat packets of 128 and the rest; the look ends at the first
+    // byte that differs, near the start in most other rows.
+    if (kv::platform::runEnd(in, 1, count, in[0]) == count) {
+        shortPackets = false;
+        return rleUniformRow(in[0], count, out);
+    }
     uint32_t packets = 0;
     uint32_t written = 0;
     if (!shortPackets) {
