@@ -152,35 +152,36 @@ __attribute__((always_inline)) inline uint32_t rlePackShort(
     uint32_t i = 0;
     // Writes the packet from i, whose bytes are read from `at`, at `o`.
     const auto packet = [&](const uint8_t* at, uint8_t*& o) {
-        const uint32_t length = *next - i;
+        // The packet's length less one, which its header holds as it is
+        // for a literal and negated for a repeat.
+        const uint32_t less = *next - i - 1;
         // A packet starts with two equal bytes exactly when it is a repeat.
-        // Its kind goes into masks rather than branches: in rows of short
+        // Its kind goes into a mask rather than a branch: in rows of short
         // packets, repeats and literals follow each other unforeseeably.
-        const auto repeat = static_cast<uint32_t>(at[0] == at[1]);
-        const uint32_t repeatMask = 0u - repeat;
-        if (length > 126 + 2 * repeat) {
-            // A literal of 127 or 128 may be one the machine ends at its
-            // limit rather than at the run of three after it: the machine
-            // goes on packet by packet until it starts one where one is
-            // marked.
-            const auto marked = [starts](uint32_t k) { return (starts[k / 64] >> (k % 64) & 1) != 0; };
-            do {
-                const RleMachineStep step = rleMachinePacket(in, count, i, o);
-                o = step.out;
-                i = step.next;
-            } while (i < count && !marked(i));
-            while (*next <= i && i < count)
-                ++next;
-            return;
-        }
-        *o = static_cast<uint8_t>(((1u - length) & repeatMask) | ((length - 1) & ~repeatMask));
-        Moves::move32(o + 1, at);
-        Moves::move32(o + 33, at + 32);
-        if ((length & ~repeatMask) > 63) {
+        const uint32_t repeat = 0u - static_cast<uint32_t>(at[0] == at[1]);
+        if (less > 62) {
+            // Packets of 64 bytes or more: a literal of 127 or 128 may be
+            // one the machine ends at its limit rather than at the run of
+            // three after it, and it goes on packet by packet until it
+            // starts one where one is marked.
+            if (less > 125 + (repeat & 2)) {
+                const auto marked = [starts](uint32_t k) { return (starts[k / 64] >> (k % 64) & 1) != 0; };
+                do {
+                    const RleMachineStep step = rleMachinePacket(in, count, i, o);
+                    o = step.out;
+                    i = step.next;
+                } while (i < count && !marked(i));
+                while (*next <= i && i < count)
+                    ++next;
+                return;
+            }
             Moves::move32(o + 65, at + 64);
             Moves::move32(o + 97, at + 96);
         }
-        o += (length + 1) - ((length - 1) & repeatMask);
+        *o = static_cast<uint8_t>((less ^ repeat) - repeat);
+        Moves::move32(o + 1, at);
+        Moves::move32(o + 33, at + 32);
+        o += (less & ~repeat) + 2;
         i = *next++;
     };
 
