@@ -89,6 +89,17 @@ __attribute__((target("avx2"))) inline size_t equalNeighbourWords256(
     return j;
 }
 
+// The word of equal neighbours of the last `left` bytes (1 to 63) of
+// `count` (at least 128), from the row's last 64 places.
+__attribute__((target("avx2"))) inline uint64_t lastEqualNeighbourWord256(
+    const uint8_t* bytes, size_t left, size_t count)
+{
+    const size_t at = count - 64;
+    const uint64_t last64 = static_cast<uint64_t>(equal32(bytes + at, bytes + at - 1)) |
+        static_cast<uint64_t>(equal32(bytes + at + 32, bytes + at + 31)) << 32;
+    return last64 >> (64 - left);
+}
+
 __attribute__((target("avx2"))) inline size_t differingWords256(
     const uint8_t* a, const uint8_t* b, size_t count, uint64_t* bits)
 {
@@ -127,6 +138,10 @@ inline void equalNeighbourBits(const uint8_t* bytes, size_t count, uint64_t* bit
     if (count >= 128 && byte_runs::hasAvx2()) {
         byte_runs::fillBits(0, 64, bits, sixteen, one);
         from = byte_runs::equalNeighbourWords256(bytes, 64, count, bits);
+        if (from < count) {
+            bits[from / 64] = byte_runs::lastEqualNeighbourWord256(bytes, count - from, count);
+            return;
+        }
     }
 #endif
     byte_runs::fillBits(from, count, bits, sixteen, one);
