@@ -504,6 +504,24 @@ struct Moves256 {
 
 }  // namespace byte_runs
 
+#if defined(KV_BYTE_RUNS_AVX2)
+namespace byte_runs {
+
+// copyBytes 32 bytes a move, for at least 32 bytes.
+__attribute__((target("avx2"))) inline void copyBytes256(uint8_t* to, const uint8_t* from, size_t count)
+{
+    size_t k = 0;
+    for (; k + 32 <= count; k += 32)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(to + k), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+    if (k != count)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + count - 32),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 32)));
+}
+
+}  // namespace byte_runs
+#endif
+
 // Copies `count` bytes sixteen at a time, the last sixteen over some
 // already copied. A row encoder copies each row between the same buffers:
 // the C library copies a few kilobytes with the processor's string move,
@@ -511,6 +529,12 @@ struct Moves256 {
 // at certain distances from each other, and then every row pays it.
 inline void copyBytes(uint8_t* to, const uint8_t* from, size_t count)
 {
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (count >= 64 && byte_runs::hasAvx2()) {
+        byte_runs::copyBytes256(to, from, count);
+        return;
+    }
+#endif
     if (count < 16) {
         std::memcpy(to, from, count);
         return;

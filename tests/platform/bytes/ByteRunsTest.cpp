@@ -134,14 +134,15 @@ TEST(ByteRunsTest, CountsEqualBytesAtEveryLength)
     }
 }
 
-// Every length up to a few rounds of sixteen, from and to places off any
-// alignment: the bytes arrive, and none is written before or after them.
+// Every length up to a few rounds of sixteen and of 32 (where the processor
+// can), from and to places off any alignment: the bytes arrive, and none is
+// written before or after them.
 TEST(ByteRunsTest, CopiesExactlyTheBytesAsked)
 {
-    std::vector<uint8_t> from(80);
+    std::vector<uint8_t> from(160);
     for (size_t i = 0; i < from.size(); ++i)
         from[i] = static_cast<uint8_t>(i * 7 + 1);
-    for (size_t count = 0; count <= 70; ++count) {
+    for (size_t count = 0; count <= 150; ++count) {
         SCOPED_TRACE(count);
         std::vector<uint8_t> to(count + 9, 0xEE);
         copyBytes(to.data() + 3, from.data() + 5, count);
