@@ -282,6 +282,48 @@ __attribute__((target("avx2,popcnt"))) inline size_t equalByteCount256(const uin
         equal += static_cast<size_t>(__builtin_popcount(equal32(a + count - 32, b + count - 32) >> (32 - (count - k))));
     return equal;
 }
+
+// Places of `row` equal to `seed` and places from 1 on equal to the place
+// before, counted in one pass over at least 33 bytes: rounds of 32 from
+// place 1, then place 0 against the seed and the places after the last
+// round among the last 32.
+__attribute__((target("avx2,popcnt"))) inline void equalByteCounts256(
+    const uint8_t* row, const uint8_t* seed, size_t count, size_t& seedEqual, size_t& neighbourEqual)
+{
+    size_t k = 1;
+    size_t toSeed = row[0] == seed[0] ? 1 : 0;
+    size_t toNeighbour = 0;
+    while (k + 32 <= count) {
+        const size_t rounds = std::min((count - k) / 32, size_t {255});
+        __m256i seedLanes = _mm256_setzero_si256();
+        __m256i neighbourLanes = _mm256_setzero_si256();
+        for (size_t r = 0; r < rounds; ++r, k += 32) {
+            const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
+            seedLanes = _mm256_sub_epi8(
+                seedLanes, _mm256_cmpeq_epi8(now, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seed + k))));
+            neighbourLanes = _mm256_sub_epi8(neighbourLanes,
+                _mm256_cmpeq_epi8(now, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k - 1))));
+        }
+        const __m256i seedSums = _mm256_sad_epu8(seedLanes, _mm256_setzero_si256());
+        const __m256i neighbourSums = _mm256_sad_epu8(neighbourLanes, _mm256_setzero_si256());
+        toSeed += static_cast<size_t>(_mm256_extract_epi16(seedSums, 0)) +
+            static_cast<size_t>(_mm256_extract_epi16(seedSums, 4)) +
+            static_cast<size_t>(_mm256_extract_epi16(seedSums, 8)) +
+            static_cast<size_t>(_mm256_extract_epi16(seedSums, 12));
+        toNeighbour += static_cast<size_t>(_mm256_extract_epi16(neighbourSums, 0)) +
+            static_cast<size_t>(_mm256_extract_epi16(neighbourSums, 4)) +
+            static_cast<size_t>(_mm256_extract_epi16(neighbourSums, 8)) +
+            static_cast<size_t>(_mm256_extract_epi16(neighbourSums, 12));
+    }
+    if (k < count) {
+        const unsigned left = static_cast<unsigned>(count - k);
+        toSeed += static_cast<size_t>(__builtin_popcount(equal32(row + count - 32, seed + count - 32) >> (32 - left)));
+        toNeighbour +=
+            static_cast<size_t>(__builtin_popcount(equal32(row + count - 32, row + count - 33) >> (32 - left)));
+    }
+    seedEqual = toSeed;
+    neighbourEqual = toNeighbour;
+}
 #endif
 
 }  // namespace byte_runs
@@ -305,6 +347,23 @@ inline size_t equalByteCount(const uint8_t* a, const uint8_t* b, size_t count)
         return equal;
     });
 #endif
+}
+
+// How many of the `count` places hold the same byte in `row` and in `seed`
+// (when `withSeed`; 0 otherwise) and how many of the places from 1 on hold
+// the byte of the place before: equalByteCount of both, with one pass over
+// the row where the processor has 256-bit registers.
+inline void equalByteCounts(
+    const uint8_t* row, const uint8_t* seed, size_t count, bool withSeed, size_t& seedEqual, size_t& neighbourEqual)
+{
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (withSeed && count > 32 && byte_runs::hasWideBytes()) {
+        byte_runs::equalByteCounts256(row, seed, count, seedEqual, neighbourEqual);
+        return;
+    }
+#endif
+    seedEqual = withSeed ? equalByteCount(row, seed, count) : 0;
+    neighbourEqual = count == 0 ? 0 : equalByteCount(row + 1, row, count - 1);
 }
 
 // How many of the bitmap's first `count` bits are set.
