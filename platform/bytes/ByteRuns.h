@@ -533,8 +533,7 @@ struct Moves128 {
 // The function so marked is built for 256-bit registers and the bit
 // instructions, and takes every function it calls into itself (so those of
 // Moves256 run in its target; a function it must not take is noinline).
-#define KV_WIDE_BYTES_FUNCTION                                                                                         \
-    __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten, optimize("no-tree-slp-vectorize")))
+#define KV_WIDE_BYTES_FUNCTION __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten))
 
 struct Moves256 {
     __attribute__((target("avx2"))) static void move32(uint8_t* to, const uint8_t* from)
