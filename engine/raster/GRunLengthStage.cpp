@@ -81,9 +81,10 @@ struct RleMachineStep {
 };
 
 // One packet of the machine from `i`, written at `o` (two when a literal
-// meets three equal bytes). A function of its own, apart from the loop over
-// marked starts, so that the loop keeps its output position in a register.
-__attribute__((noinline)) RleMachineStep rleMachinePacket(const uint8_t* in, uint32_t count, uint32_t i, uint8_t* o)
+// meets three equal bytes).
+template <class Moves>
+__attribute__((always_inline)) inline RleMachineStep rleMachinePacketWith(
+    const uint8_t* in, uint32_t count, uint32_t i, uint8_t* o)
 {
     if (i + 1 == count) {
         *o++ = 0;
@@ -98,10 +99,12 @@ __attribute__((noinline)) RleMachineStep rleMachinePacket(const uint8_t* in, uin
         const bool found = triple <= last;
         const uint32_t end = found ? triple - 2 : std::min(count, last);
         *o++ = static_cast<uint8_t>(end - i - 1);
-        if (count - i >= kRleWideRoom)
-            std::memcpy(o, in + i, 128);
-        else
+        if (count - i >= kRleWideRoom) {
+            for (uint32_t k = 0; k < 128; k += 32)
+                Moves::move32(o + k, in + i + k);
+        } else {
             std::memcpy(o, in + i, end - i);
+        }
         o += end - i;
         if (!found) return {end, o, packets};
         i = end;
@@ -112,6 +115,41 @@ __attribute__((noinline)) RleMachineStep rleMachinePacket(const uint8_t* in, uin
     *o++ = in[i];
     return {end, o, packets};
 }
+
+// The machine's packet as a function of its own, for the loop over marked
+// starts to call when a packet meets a limit: apart from that loop, which
+// keeps its output position in a register.
+__attribute__((noinline)) RleMachineStep rleMachinePacket(const uint8_t* in, uint32_t count, uint32_t i, uint8_t* o)
+{
+    return rleMachinePacketWith<kv::platform::byte_runs::Moves128>(in, count, i, o);
+}
+
+// The packets of a row of long packets, the machine's one after another.
+template <class Moves>
+__attribute__((always_inline)) inline uint32_t rlePackLong(
+    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets)
+{
+    uint8_t* o = out;
+    for (uint32_t i = 0; i < count;) {
+        const RleMachineStep step = rleMachinePacketWith<Moves>(in, count, i, o);
+        o = step.out;
+        packets += step.packets;
+        i = step.next;
+    }
+    return static_cast<uint32_t>(o - out);
+}
+
+uint32_t rlePackLongNarrow(const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets)
+{
+    return rlePackLong<kv::platform::byte_runs::Moves128>(in, count, out, packets);
+}
+
+#if defined(KV_BYTE_RUNS_AVX2)
+KV_WIDE_BYTES_FUNCTION uint32_t rlePackLongWide(const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets)
+{
+    return rlePackLong<kv::platform::byte_runs::Moves256>(in, count, out, packets);
+}
+#endif
 
 // The packets of `count` bytes all `value`, as the machine writes them:
 // repeats of 128, then one of the rest, a literal when one byte is left.
@@ -305,14 +343,12 @@ uint32_t GRunLengthStage::packMarked(
     uint32_t packets = 0;
     uint32_t written = 0;
     if (!shortPackets) {
-        uint8_t* o = out;
-        for (uint32_t i = 0; i < count;) {
-            const RleMachineStep step = rleMachinePacket(in, count, i, o);
-            o = step.out;
-            packets += step.packets;
-            i = step.next;
-        }
-        written = static_cast<uint32_t>(o - out);
+#if defined(KV_BYTE_RUNS_AVX2)
+        if (kv::platform::byte_runs::hasWideBytes())
+            written = rlePackLongWide(in, count, out, packets);
+        else
+#endif
+            written = rlePackLongNarrow(in, count, out, packets);
     } else {
 #if defined(KV_BYTE_RUNS_AVX2)
         if (kv::platform::byte_runs::hasWideBytes())
