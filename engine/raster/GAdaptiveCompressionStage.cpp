@@ -51,9 +51,12 @@ int32_t GAdaptiveCompressionStage::getRow(
 
     // s: bytes equal to the seed; r: bytes equal to their left neighbour.
     // Only the method taken makes its bitmap of the row.
-    const uint32_t s = m_seedValid != 0 ? static_cast<uint32_t>(kv::platform::equalByteCount(row, m_seed, c)) : 0;
+    size_t seedEqual = 0;
+    size_t neighbourEqual = 0;
+    kv::platform::equalByteCounts(row, m_seed, c, m_seedValid != 0, seedEqual, neighbourEqual);
     m_seedValid = 1;
-    const uint32_t r = c == 0 ? 0 : static_cast<uint32_t>(kv::platform::equalByteCount(row + 1, row, c - 1));
+    const auto s = static_cast<uint32_t>(seedEqual);
+    const auto r = static_cast<uint32_t>(neighbourEqual);
 
     // A block's length has 16 bits: a row whose likely-smallest method would
     // not fit goes by the next that does. Only the delta encoder changes the

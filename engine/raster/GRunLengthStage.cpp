@@ -22,55 +22,54 @@ constexpr uint32_t kRleWideRoom = 160;
 constexpr uint32_t kRleShortPacket = 64;
 
 // Words of scratch packBits uses for `count` bytes: the equal-neighbour
-// bitmap, the packet-start bitmap and that of the starts of repeat packets,
-// each with a word after it.
-size_t rleScratchWords(uint32_t count) { return 3 * (byteBitWords(count) + 1); }
+// bitmap and the packet-start bitmap, each with a word after it.
+size_t rleScratchWords(uint32_t count) { return 2 * (byteBitWords(count) + 1); }
+
+// Places of the list of packet starts for `count` bytes: one a byte, the
+// end, and the seven more Moves::bitPositions may write.
+size_t rlePositionCount(uint32_t count) { return size_t {count} + 8; }
 
 // Marks in `starts` the byte where each packet starts as long as no packet
-// meets a limit of its length. Bytes make runs of equal bytes; a run of
-// three or more is a repeat packet, and so is a pair that starts a packet,
-// which it does after a repeat packet or at the start of the row; a single
-// byte starts a literal that takes every byte up to the next run of three,
-// pairs included. So a pair is a repeat when the run before it is one, and
-// what decides is which came last before it: a run of three (or the row's
-// start) or a single. Adding the runs of three into the bytes that are not
-// singles carries from each of them up to the next single, which marks the
-// pairs that follow a repeat. Bit `count` is set as the end. The starts of
-// repeat packets, those followed by an equal byte, go into `repeats`.
-void rleMarkPacketStarts(const uint64_t* equal, uint32_t count, uint64_t* starts, uint64_t* repeats)
+// meets a limit of its length, and lists them at `positions`, the end
+// (`count`, also marked) last; answers the end of the list. Bytes make runs
+// of equal bytes; a run of three or more is a repeat packet, and so is a
+// pair that starts a packet, which it does after a repeat packet or at the
+// start of the row; a single byte starts a literal that takes every byte up
+// to the next run of three, pairs included. So a run starts a packet when it
+// is of three or more, or when the last run before it that is not a pair is
+// of three or more (or there is none: the row's start). Adding the runs of
+// three into the bytes that are not singles carries from each of them up to
+// the next single, which marks the bytes after which a packet starts.
+template <class Moves>
+__attribute__((always_inline)) inline uint32_t* rleMarkPacketStarts(
+    const uint64_t* equal, uint32_t count, uint64_t* starts, uint32_t* positions)
 {
     const size_t words = byteBitWords(count);
-    uint64_t before = 0;  // the equal bits of the word before
-    uint64_t repeatsBefore = 0;
-    uint64_t carry = 0;
+    uint64_t carry = 1;  // from the row's start, as from a run of three
+    uint64_t repeatingBefore = uint64_t {1} << 63;
     for (size_t w = 0; w < words; ++w) {
         const uint64_t e = equal[w];
         const uint64_t after = equal[w + 1];
-        const uint64_t next1 = (e >> 1) | (after << 63);   // byte j + 1 equals byte j
-        const uint64_t next2 = (e >> 2) | (after << 62);   // byte j + 2 equals byte j + 1
-        const uint64_t prev1 = (e << 1) | (before >> 63);  // byte j - 1 equals byte j - 2
-        const uint64_t prev2 = (e << 2) | (before >> 62);  // byte j - 2 equals byte j - 3
-        const unsigned used = w + 1 < words || count % 64 == 0 ? 64 : count % 64;
-        const uint64_t inRow = used == 64 ? ~uint64_t {0} : (uint64_t {1} << used) - 1;
-        const uint64_t runStart = ~e & inRow;
+        const uint64_t next1 = (e >> 1) | (after << 63);  // byte j + 1 equals byte j
+        const uint64_t next2 = (e >> 2) | (after << 62);  // byte j + 2 equals byte j + 1
+        const uint64_t runStart = ~e;
         const uint64_t long3 = runStart & next1 & next2;
-        const uint64_t single = runStart & ~next1;
-        const uint64_t generators = long3 | (w == 0 ? ~single & 1 : 0);
-        const uint64_t open = ~single;
-        const uint64_t sum = open + generators;
+        const uint64_t open = ~(runStart & ~next1);  // the bytes that are not singles
+        const uint64_t sum = open + long3;
         const uint64_t total = sum + carry;
         carry = (sum < open ? 1 : 0) | (total < sum ? 1 : 0);
         // Bytes after a run of three (or the start) with no single since.
-        const uint64_t repeating = ((total ^ open) & open) | generators;
-        const uint64_t repeatingPrev2 = (repeating << 2) | (repeatsBefore >> 62);
-        starts[w] = runStart & (long3 | (prev1 & prev2) | (prev1 & ~prev2 & repeatingPrev2) | (w == 0 ? 1 : 0));
-        repeats[w] = starts[w] & next1;
-        before = e;
-        repeatsBefore = repeating;
+        const uint64_t repeating = (open & ~total) | long3;
+        uint64_t marked = runStart & (long3 | (repeating << 1) | (repeatingBefore >> 63));
+        if (w + 1 == words && count % 64 != 0) marked &= (uint64_t {1} << (count % 64)) - 1;
+        starts[w] = marked;
+        positions = Moves::bitPositions(marked, static_cast<uint32_t>(w * 64), positions);
+        repeatingBefore = repeating;
     }
     starts[words] = 0;
-    repeats[words] = 0;
     starts[count / 64] |= uint64_t {1} << (count % 64);
+    *positions = count;
+    return positions + 1;
 }
 
 // Where the byte-at-a-time machine's packet from `i` leaves the row and the
@@ -82,9 +81,10 @@ struct RleMachineStep {
 };
 
 // One packet of the machine from `i`, written at `o` (two when a literal
-// meets three equal bytes). A function of its own, apart from the loop over
-// marked starts, so that the loop keeps its output position in a register.
-RleMachineStep rleMachinePacket(const uint8_t* in, uint32_t count, uint32_t i, uint8_t* o)
+// meets three equal bytes).
+template <class Moves>
+__attribute__((always_inline)) inline RleMachineStep rleMachinePacketWith(
+    const uint8_t* in, uint32_t count, uint32_t i, uint8_t* o)
 {
     if (i + 1 == count) {
         *o++ = 0;
@@ -99,10 +99,12 @@ RleMachineStep rleMachinePacket(const uint8_t* in, uint32_t count, uint32_t i, u
         const bool found = triple <= last;
         const uint32_t end = found ? triple - 2 : std::min(count, last);
         *o++ = static_cast<uint8_t>(end - i - 1);
-        if (count - i >= kRleWideRoom)
-            std::memcpy(o, in + i, 128);
-        else
+        if (count - i >= kRleWideRoom) {
+            for (uint32_t k = 0; k < 128; k += 32)
+                Moves::move32(o + k, in + i + k);
+        } else {
             std::memcpy(o, in + i, end - i);
+        }
         o += end - i;
         if (!found) return {end, o, packets};
         i = end;
@@ -114,12 +116,155 @@ RleMachineStep rleMachinePacket(const uint8_t* in, uint32_t count, uint32_t i, u
     return {end, o, packets};
 }
 
+// The machine's packet as a function of its own, for the loop over marked
+// starts to call when a packet meets a limit: apart from that loop, which
+// keeps its output position in a register.
+__attribute__((noinline)) RleMachineStep rleMachinePacket(const uint8_t* in, uint32_t count, uint32_t i, uint8_t* o)
+{
+    return rleMachinePacketWith<kv::platform::byte_runs::Moves128>(in, count, i, o);
+}
+
+// The packets of a row of long packets, the machine's one after another.
+template <class Moves>
+__attribute__((always_inline)) inline uint32_t rlePackLong(
+    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets)
+{
+    uint8_t* o = out;
+    for (uint32_t i = 0; i < count;) {
+        const RleMachineStep step = rleMachinePacketWith<Moves>(in, count, i, o);
+        o = step.out;
+        packets += step.packets;
+        i = step.next;
+    }
+    return static_cast<uint32_t>(o - out);
+}
+
+uint32_t rlePackLongNarrow(const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets)
+{
+    return rlePackLong<kv::platform::byte_runs::Moves128>(in, count, out, packets);
+}
+
+#if defined(KV_BYTE_RUNS_AVX2)
+KV_WIDE_BYTES_FUNCTION uint32_t rlePackLongWide(const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets)
+{
+    return rlePackLong<kv::platform::byte_runs::Moves256>(in, count, out, packets);
+}
+#endif
+
+// The packets of `count` bytes all `value`, as the machine writes them:
+// repeats of 128, then one of the rest, a literal when one byte is left.
+uint32_t rleUniformRow(uint8_t value, uint32_t count, uint8_t* out)
+{
+    uint8_t* o = out;
+    for (uint32_t left = count / 128; left > 0; --left, o += 2) {
+        o[0] = 0x81;
+        o[1] = value;
+    }
+    if (const uint32_t rest = count % 128; rest > 0) {
+        o[0] = static_cast<uint8_t>(rest == 1 ? 0 : 1u - rest);
+        o[1] = value;
+        o += 2;
+    }
+    return static_cast<uint32_t>(o - out);
+}
+
+// The packets of a row of short packets from its marked starts, listed
+// first (the end last). They go with whole 32-byte stores, two a packet
+// whatever it holds, so that the packets' kinds and lengths decide few
+// branches: a repeat packet's header and byte, and a literal's first 63
+// bytes, go in those; only longer literals take more. The stores read and
+// write past the packet: from the row's last kRleWideRoom bytes on, the
+// rest of the row is copied into a buffer that has room for them, and its
+// packets written into another, then copied out.
+template <class Moves>
+__attribute__((always_inline)) inline uint32_t rlePackShort(
+    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, uint32_t& packets)
+{
+    const size_t words = byteBitWords(count);
+    const uint64_t* const starts = scratch + words + 1;
+    packets =
+        static_cast<uint32_t>(rleMarkPacketStarts<Moves>(scratch, count, scratch + words + 1, positions) - positions) -
+        1;
+
+    const uint32_t* next = positions + 1;  // the start after i
+    uint32_t i = 0;
+    // Writes the packet from i, whose bytes are read from `at`, at `o`.
+    const auto packet = [&](const uint8_t* at, uint8_t*& o) {
+        // The packet's length less one, which its header holds as it is
+        // for a literal and negated for a repeat.
+        const uint32_t less = *next - i - 1;
+        // A packet starts with two equal bytes exactly when it is a repeat.
+        // Its kind goes into a mask rather than a branch: in rows of short
+        // packets, repeats and literals follow each other unforeseeably.
+        const uint32_t repeat = 0u - static_cast<uint32_t>(at[0] == at[1]);
+        if (less > 62) {
+            // Packets of 64 bytes or more: a literal of 127 or 128 may be
+            // one the machine ends at its limit rather than at the run of
+            // three after it, and it goes on packet by packet until it
+            // starts one where one is marked.
+            if (less > 125 + (repeat & 2)) {
+                const auto marked = [starts](uint32_t k) { return (starts[k / 64] >> (k % 64) & 1) != 0; };
+                do {
+                    const RleMachineStep step = rleMachinePacket(in, count, i, o);
+                    o = step.out;
+                    i = step.next;
+                } while (i < count && !marked(i));
+                while (*next <= i && i < count)
+                    ++next;
+                return;
+            }
+            Moves::move32(o + 65, at + 64);
+            Moves::move32(o + 97, at + 96);
+        }
+        *o = static_cast<uint8_t>((less ^ repeat) - repeat);
+        Moves::move32(o + 1, at);
+        Moves::move32(o + 33, at + 32);
+        o += (less & ~repeat) + 2;
+        i = *next++;
+    };
+
+    uint8_t* o = out;
+    const uint32_t wideEnd = count > kRleWideRoom ? count - kRleWideRoom : 0;
+    while (i < wideEnd)
+        packet(in + i, o);
+    if (i < count) {
+        // The reads of the last packets' stores stay in `rest`, which ends
+        // with a byte unlike the row's last.
+        uint8_t rest[kRleWideRoom + 128];
+        uint8_t restOut[2 * kRleWideRoom + 160];
+        const uint32_t from = i;
+        kv::platform::copyBytes(rest, in + from, count - from);
+        rest[count - from] = static_cast<uint8_t>(~rest[count - from - 1]);
+        uint8_t* r = restOut;
+        while (i < count)
+            packet(rest + (i - from), r);
+        kv::platform::copyBytes(o, restOut, static_cast<size_t>(r - restOut));
+        o += r - restOut;
+    }
+    return static_cast<uint32_t>(o - out);
+}
+
+uint32_t rlePackShortNarrow(
+    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, uint32_t& packets)
+{
+    return rlePackShort<kv::platform::byte_runs::Moves128>(in, count, out, scratch, positions, packets);
+}
+
+#if defined(KV_BYTE_RUNS_AVX2)
+KV_WIDE_BYTES_FUNCTION uint32_t rlePackShortWide(
+    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, uint32_t& packets)
+{
+    return rlePackShort<kv::platform::byte_runs::Moves256>(in, count, out, scratch, positions, packets);
+}
+#endif
+
 }  // namespace
 
 int32_t GRunLengthStage::prepare()
 {
     if (!prepareInput(true)) return 0;
     m_scratch.assign(rleScratchWords(m_rawBytes + m_padCount), 0);
+    m_positions.assign(rlePositionCount(m_rawBytes + m_padCount), 0);
     return GScanLineStage::prepare();
 }
 
@@ -145,12 +290,15 @@ void GRunLengthStage::markEqualNeighbours(const uint8_t* paddedRow)
 {
     const uint32_t count = m_rawBytes + m_padCount;
     if (m_scratch.size() < rleScratchWords(count)) m_scratch.assign(rleScratchWords(count), 0);
+    if (m_positions.size() < rlePositionCount(count)) m_positions.assign(rlePositionCount(count), 0);
     markEqualNeighbours(paddedRow, count, m_scratch.data());
 }
 
 uint32_t GRunLengthStage::encodeMarkedRow(const uint8_t* paddedRow, uint8_t* out)
 {
-    return packMarked(paddedRow, m_rawBytes + m_padCount, out, m_scratch.data(), m_shortPackets);
+    const uint32_t count = m_rawBytes + m_padCount;
+    if (m_positions.size() < rlePositionCount(count)) m_positions.assign(rlePositionCount(count), 0);
+    return packMarked(paddedRow, count, out, m_scratch.data(), m_positions.data(), m_shortPackets);
 }
 
 void GRunLengthStage::markEqualNeighbours(const uint8_t* in, uint32_t count, uint64_t* scratch)
@@ -162,13 +310,14 @@ void GRunLengthStage::markEqualNeighbours(const uint8_t* in, uint32_t count, uin
 uint32_t GRunLengthStage::packBits(const uint8_t* in, uint32_t count, uint8_t* out)
 {
     std::vector<uint64_t> scratch(rleScratchWords(count));
+    std::vector<uint32_t> positions(rlePositionCount(count));
     bool shortPackets = true;
     markEqualNeighbours(in, count, scratch.data());
-    return packMarked(in, count, out, scratch.data(), shortPackets);
+    return packMarked(in, count, out, scratch.data(), positions.data(), shortPackets);
 }
 
 uint32_t GRunLengthStage::packMarked(
-    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, bool& shortPackets)
+    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, bool& shortPackets)
 {
     // The packets are those of a byte-at-a-time state machine: a packet that
     // starts with two equal bytes is a repeat packet; any other packet is a
@@ -184,78 +333,31 @@ uint32_t GRunLengthStage::packMarked(
     // packet until it starts one where one is marked. Long packets are few,
     // and the machine alone writes them sooner than the marks are made.
     if (count == 0) return 0;
-    const size_t words = byteBitWords(count);
-    uint64_t* const equal = scratch;
-    uint64_t* const starts = scratch + words + 1;
-    uint64_t* const repeats = starts + words + 1;
-
-    uint8_t* o = out;
+    // A row of one byte (blank paper, the gaps between lines of text) is
+    // its repeat packets of 128 and the rest; the look ends at the first
+    // byte that differs, near the start in most other rows.
+    if (kv::platform::runEnd(in, 1, count, in[0]) == count) {
+        shortPackets = false;
+        return rleUniformRow(in[0], count, out);
+    }
     uint32_t packets = 0;
-    const auto machinePacket = [in, count, &o, &packets](uint32_t i) {
-        const RleMachineStep step = rleMachinePacket(in, count, i, o);
-        o = step.out;
-        packets += step.packets;
-        return step.next;
-    };
-
+    uint32_t written = 0;
     if (!shortPackets) {
-        for (uint32_t i = 0; i < count;)
-            i = machinePacket(i);
+#if defined(KV_BYTE_RUNS_AVX2)
+        if (kv::platform::byte_runs::hasWideBytes())
+            written = rlePackLongWide(in, count, out, packets);
+        else
+#endif
+            written = rlePackLongNarrow(in, count, out, packets);
     } else {
-        rleMarkPacketStarts(equal, count, starts, repeats);
-        const auto marked = [starts](uint32_t i) { return (starts[i / 64] >> (i % 64) & 1) != 0; };
-        // The marked starts are taken a word at a time: `pending` holds
-        // those of word `at` still ahead, `repeating` the word's starts of
-        // repeat packets.
-        size_t at = 0;
-        uint64_t pending = starts[0] & ~uint64_t {1};
-        uint64_t repeating = repeats[0];
-        bool repeat = (repeating & 1) != 0;  // of the packet at i
-        uint32_t i = 0;
-        while (i < count) {
-            while (pending == 0) {
-                pending = starts[++at];
-                repeating = repeats[at];
-            }
-            const auto bit = static_cast<unsigned>(__builtin_ctzll(pending));
-            const uint32_t next = static_cast<uint32_t>(at * 64) + bit;
-            const bool nextRepeat = (repeating >> bit & 1) != 0;
-            const uint32_t length = next - i;
-            // A literal of 127 or 128 may be one the machine ends at its
-            // limit rather than at the run of three after it.
-            if (length > (repeat ? 128u : 126u)) {
-                do
-                    i = machinePacket(i);
-                while (i < count && !marked(i));
-                at = i / 64;
-                pending = i < count ? starts[at] & (~uint64_t {1} << (i % 64)) : 0;
-                repeating = repeats[at];
-                repeat = (repeating >> (i % 64) & 1) != 0;
-                continue;
-            }
-            pending &= pending - 1;
-            ++packets;
-            if (count - i >= kRleWideRoom) {
-                // The first 64 bytes go whatever the packet, without a branch
-                // to mispredict on its kind or length.
-                const uint32_t repeatMask = 0u - static_cast<uint32_t>(repeat);
-                *o = static_cast<uint8_t>(((1u - length) & repeatMask) | ((length - 1) & ~repeatMask));
-                std::memcpy(o + 1, in + i, 64);
-                if (length > 64) std::memcpy(o + 65, in + i + 64, 64);
-                o += (length + 1) - ((length - 1) & repeatMask);
-            } else if (repeat) {
-                *o++ = static_cast<uint8_t>(1u - length);
-                *o++ = in[i];
-            } else {
-                *o++ = static_cast<uint8_t>(length - 1);
-                std::memcpy(o, in + i, length);
-                o += length;
-            }
-            i = next;
-            repeat = nextRepeat;
-        }
+#if defined(KV_BYTE_RUNS_AVX2)
+        if (kv::platform::byte_runs::hasWideBytes())
+            written = rlePackShortWide(in, count, out, scratch, positions, packets);
+        else
+#endif
+            written = rlePackShortNarrow(in, count, out, scratch, positions, packets);
     }
     // Rows of one kind follow each other: the next is taken as this one was.
     shortPackets = packets > count / kRleShortPacket;
-    return static_cast<uint32_t>(o - out);
+    return written;
 }

@@ -33,13 +33,15 @@ private:
     void markEqualNeighbours(const uint8_t* paddedRow);
     uint32_t encodeMarkedRow(const uint8_t* paddedRow, uint8_t* out);
     // Marks the equal neighbours in the first words of `scratch`, which
-    // holds 3 x ((count + 63) / 64 + 1) words.
+    // holds 2 x ((count + 63) / 64 + 1) words.
     static void markEqualNeighbours(const uint8_t* input, uint32_t count, uint64_t* scratch);
     // PackBits of `count` bytes marked in `scratch`, the way `shortPackets`
-    // says the last row went, which it is set to for this row.
+    // says the last row went, which it is set to for this row; `positions`
+    // holds count + 8 places for the list of the packets' starts.
     static uint32_t packMarked(
-        const uint8_t* input, uint32_t count, uint8_t* out, uint64_t* scratch, bool& shortPackets);
+        const uint8_t* input, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, bool& shortPackets);
 
-    std::vector<uint64_t> m_scratch;  // the bitmaps of a row, sized by prepare
+    std::vector<uint64_t> m_scratch;    // the bitmaps of a row, sized by prepare
+    std::vector<uint32_t> m_positions;  // its packets' starts, sized by prepare
     bool m_shortPackets = true;
 };

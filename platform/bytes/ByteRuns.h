@@ -61,6 +61,15 @@ inline bool hasAvx2()
     return has;
 }
 
+// The processor has 256-bit registers and the bit instructions (trailing
+// zeros, lowest set bit, population count) that come with them.
+inline bool hasWideBytes()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
 __attribute__((target("avx2"))) inline uint32_t equal32(const uint8_t* a, const uint8_t* b)
 {
     return static_cast<uint32_t>(
@@ -78,6 +87,17 @@ __attribute__((target("avx2"))) inline size_t equalNeighbourWords256(
         bits[j / 64] = static_cast<uint64_t>(equal32(bytes + j, bytes + j - 1)) |
             static_cast<uint64_t>(equal32(bytes + j + 32, bytes + j + 31)) << 32;
     return j;
+}
+
+// The word of equal neighbours of the last `left` bytes (1 to 63) of
+// `count` (at least 128), from the row's last 64 places.
+__attribute__((target("avx2"))) inline uint64_t lastEqualNeighbourWord256(
+    const uint8_t* bytes, size_t left, size_t count)
+{
+    const size_t at = count - 64;
+    const uint64_t last64 = static_cast<uint64_t>(equal32(bytes + at, bytes + at - 1)) |
+        static_cast<uint64_t>(equal32(bytes + at + 32, bytes + at + 31)) << 32;
+    return last64 >> (64 - left);
 }
 
 __attribute__((target("avx2"))) inline size_t differingWords256(
@@ -137,6 +157,10 @@ inline void equalNeighbourBits(const uint8_t* bytes, size_t count, uint64_t* bit
     if (count >= 128 && byte_runs::hasAvx2()) {
         byte_runs::fillBits(0, 64, bits, sixteen, one);
         from = byte_runs::equalNeighbourWords256(bytes, 64, count, bits);
+        if (from < count) {
+            bits[from / 64] = byte_runs::lastEqualNeighbourWord256(bytes, count - from, count);
+            return;
+        }
     }
 #endif
     byte_runs::fillBits(from, count, bits, sixteen, one);
@@ -414,6 +438,65 @@ __attribute__((target("avx2"))) inline size_t equalLanes256(const uint8_t* a, co
     return static_cast<size_t>(_mm256_extract_epi16(sums, 0)) + static_cast<size_t>(_mm256_extract_epi16(sums, 4)) +
         static_cast<size_t>(_mm256_extract_epi16(sums, 8)) + static_cast<size_t>(_mm256_extract_epi16(sums, 12));
 }
+
+// equalByteCount for at least 32 places: the places after the last whole
+// round of 32 are counted among the last 32, those already counted left
+// out, rather than one at a time.
+__attribute__((target("avx2,popcnt"))) inline size_t equalByteCount256(const uint8_t* a, const uint8_t* b, size_t count)
+{
+    size_t equal = 0;
+    size_t k = 0;
+    while (k + 32 <= count) {
+        const size_t rounds = std::min((count - k) / 32, size_t {255});
+        equal += equalLanes256(a + k, b + k, rounds);
+        k += rounds * 32;
+    }
+    if (k < count)
+        equal += static_cast<size_t>(__builtin_popcount(equal32(a + count - 32, b + count - 32) >> (32 - (count - k))));
+    return equal;
+}
+
+// Places of `row` equal to `seed` and places from 1 on equal to the place
+// before, counted in one pass over at least 33 bytes: rounds of 32 from
+// place 1, then place 0 against the seed and the places after the last
+// round among the last 32.
+__attribute__((target("avx2,popcnt"))) inline void equalByteCounts256(
+    const uint8_t* row, const uint8_t* seed, size_t count, size_t& seedEqual, size_t& neighbourEqual)
+{
+    size_t k = 1;
+    size_t toSeed = row[0] == seed[0] ? 1 : 0;
+    size_t toNeighbour = 0;
+    while (k + 32 <= count) {
+        const size_t rounds = std::min((count - k) / 32, size_t {255});
+        __m256i seedLanes = _mm256_setzero_si256();
+        __m256i neighbourLanes = _mm256_setzero_si256();
+        for (size_t r = 0; r < rounds; ++r, k += 32) {
+            const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
+            seedLanes = _mm256_sub_epi8(
+                seedLanes, _mm256_cmpeq_epi8(now, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seed + k))));
+            neighbourLanes = _mm256_sub_epi8(neighbourLanes,
+                _mm256_cmpeq_epi8(now, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k - 1))));
+        }
+        const __m256i seedSums = _mm256_sad_epu8(seedLanes, _mm256_setzero_si256());
+        const __m256i neighbourSums = _mm256_sad_epu8(neighbourLanes, _mm256_setzero_si256());
+        toSeed += static_cast<size_t>(_mm256_extract_epi16(seedSums, 0)) +
+            static_cast<size_t>(_mm256_extract_epi16(seedSums, 4)) +
+            static_cast<size_t>(_mm256_extract_epi16(seedSums, 8)) +
+            static_cast<size_t>(_mm256_extract_epi16(seedSums, 12));
+        toNeighbour += static_cast<size_t>(_mm256_extract_epi16(neighbourSums, 0)) +
+            static_cast<size_t>(_mm256_extract_epi16(neighbourSums, 4)) +
+            static_cast<size_t>(_mm256_extract_epi16(neighbourSums, 8)) +
+            static_cast<size_t>(_mm256_extract_epi16(neighbourSums, 12));
+    }
+    if (k < count) {
+        const unsigned left = static_cast<unsigned>(count - k);
+        toSeed += static_cast<size_t>(__builtin_popcount(equal32(row + count - 32, seed + count - 32) >> (32 - left)));
+        toNeighbour +=
+            static_cast<size_t>(__builtin_popcount(equal32(row + count - 32, row + count - 33) >> (32 - left)));
+    }
+    seedEqual = toSeed;
+    neighbourEqual = toNeighbour;
+}
 #endif
 
 }  // namespace byte_runs
@@ -424,6 +507,7 @@ __attribute__((target("avx2"))) inline size_t equalLanes256(const uint8_t* a, co
 inline size_t equalByteCount(const uint8_t* a, const uint8_t* b, size_t count)
 {
 #if defined(KV_BYTE_RUNS_AVX2)
+    if (count >= 32 && byte_runs::hasWideBytes()) return byte_runs::equalByteCount256(a, b, count);
     if (byte_runs::hasAvx2()) return byte_runs::countEqualWith(a, b, count, 32, byte_runs::equalLanes256);
 #endif
 #if defined(__SSE2__)
@@ -436,6 +520,23 @@ inline size_t equalByteCount(const uint8_t* a, const uint8_t* b, size_t count)
         return equal;
     });
 #endif
+}
+
+// How many of the `count` places hold the same byte in `row` and in `seed`
+// (when `withSeed`; 0 otherwise) and how many of the places from 1 on hold
+// the byte of the place before: equalByteCount of both, with one pass over
+// the row where the processor has 256-bit registers.
+inline void equalByteCounts(
+    const uint8_t* row, const uint8_t* seed, size_t count, bool withSeed, size_t& seedEqual, size_t& neighbourEqual)
+{
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (withSeed && count > 32 && byte_runs::hasWideBytes()) {
+        byte_runs::equalByteCounts256(row, seed, count, seedEqual, neighbourEqual);
+        return;
+    }
+#endif
+    seedEqual = withSeed ? equalByteCount(row, seed, count) : 0;
+    neighbourEqual = count == 0 ? 0 : equalByteCount(row + 1, row, count - 1);
 }
 
 // How many of the bitmap's first `count` bits are set.
@@ -452,10 +553,68 @@ inline size_t setBitCount(const uint64_t* bits, size_t count)
 #endif
 }
 
+#if defined(KV_BYTE_RUNS_AVX2)
+namespace byte_runs {
+
+// Bit k set when bytes[at + k] equals `value`, for k below 32.
+__attribute__((target("avx2"))) inline uint32_t sameBits32(const uint8_t* bytes, size_t at, uint8_t value)
+{
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at)), _mm256_set1_epi8(static_cast<char>(value)))));
+}
+
+// Bit k set when place at + k ends three equal bytes, for k below 32.
+__attribute__((target("avx2"))) inline uint32_t tripleBits32(const uint8_t* bytes, size_t at)
+{
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at - 1));
+    const __m256i twoBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at - 2));
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(now, before), _mm256_cmpeq_epi8(before, twoBefore))));
+}
+
+// runEnd 32 bytes a compare, for at least 32 bytes from `from`.
+__attribute__((target("avx2"))) inline size_t runEnd256(const uint8_t* bytes, size_t from, size_t limit, uint8_t value)
+{
+    size_t j = from;
+    for (; j + 32 <= limit; j += 32)
+        if (const uint32_t equal = sameBits32(bytes, j, value); equal != 0xFFFFFFFFu)
+            return j + static_cast<size_t>(__builtin_ctz(~equal));
+    if (j == limit) return limit;
+    // The last 32 bytes, over some already found equal.
+    const uint32_t equal = sameBits32(bytes, limit - 32, value);
+    return equal == 0xFFFFFFFFu ? limit : limit - 32 + static_cast<size_t>(__builtin_ctz(~equal));
+}
+
+// tripleEnd 32 places a compare, for at least 32 places from `from` below
+// `count`.
+__attribute__((target("avx2"))) inline size_t tripleEnd256(const uint8_t* bytes, size_t from, size_t last, size_t count)
+{
+    size_t j = from;
+    uint32_t triples = 0;
+    for (; j <= last && j + 32 <= count; j += 32)
+        if (triples = tripleBits32(bytes, j); triples != 0) break;
+    if (triples == 0) {
+        if (j > last || j == count) return last + 1;
+        // The row's last 32 places, over some already looked at.
+        j = count - 32;
+        triples = tripleBits32(bytes, j);
+        if (triples == 0) return last + 1;
+    }
+    const size_t found = j + static_cast<size_t>(__builtin_ctz(triples));
+    return found <= last ? found : last + 1;
+}
+
+}  // namespace byte_runs
+#endif
+
 // The first j from `from` below `limit` where bytes[j] differs from
 // `value`; `limit` when none does.
 inline size_t runEnd(const uint8_t* bytes, size_t from, size_t limit, uint8_t value)
 {
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (limit >= from + 32 && byte_runs::hasAvx2()) return byte_runs::runEnd256(bytes, from, limit, value);
+#endif
     size_t j = from;
 #if defined(__SSE2__)
     const __m128i pattern = _mm_set1_epi8(static_cast<char>(value));
@@ -482,6 +641,9 @@ inline size_t runEnd(const uint8_t* bytes, size_t from, size_t limit, uint8_t va
 // bytes[j]; `last` + 1 when none does. Reads no byte from `count` on.
 inline size_t tripleEnd(const uint8_t* bytes, size_t from, size_t last, size_t count)
 {
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (count >= from + 32 && byte_runs::hasAvx2()) return byte_runs::tripleEnd256(bytes, from, last, count);
+#endif
     size_t j = from;
 #if defined(__SSE2__)
     const auto triplesAt = [bytes](size_t at) {
@@ -511,6 +673,86 @@ inline size_t tripleEnd(const uint8_t* bytes, size_t from, size_t last, size_t c
     return last + 1;
 }
 
+namespace byte_runs {
+
+// Moves of 32 bytes and the positions of a word's set bits, for loops that
+// write packets with whole stores: a loop is written once, as a template
+// on one of these, and built twice, for every processor with Moves128 and
+// for those where hasWideBytes() holds with Moves256, inside a function
+// marked KV_WIDE_BYTES_FUNCTION.
+struct Moves128 {
+    static void move32(uint8_t* to, const uint8_t* from)
+    {
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(to + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+#else
+        std::memcpy(to, from, 32);
+#endif
+    }
+    // Writes base + the position of each set bit of `word`, lowest first, at
+    // `positions`, which has room for seven more; answers the end of those
+    // written.
+    static uint32_t* bitPositions(uint64_t word, uint32_t base, uint32_t* positions)
+    {
+        for (; word != 0; word &= word - 1)
+            *positions++ = base + static_cast<uint32_t>(__builtin_ctzll(word));
+        return positions;
+    }
+};
+
+#if defined(KV_BYTE_RUNS_AVX2)
+// The function so marked is built for 256-bit registers and the bit
+// instructions, and takes every function it calls into itself (so those of
+// Moves256 run in its target; a function it must not take is noinline).
+#define KV_WIDE_BYTES_FUNCTION __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten))
+
+struct Moves256 {
+    __attribute__((target("avx2"))) static void move32(uint8_t* to, const uint8_t* from)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+    }
+    // Eight positions a step whatever the word holds, so that words of up
+    // to eight set bits (most, in rows of short packets) go without a
+    // branch that depends on their count.
+    __attribute__((target("bmi,popcnt"))) static uint32_t* bitPositions(
+        uint64_t word, uint32_t base, uint32_t* positions)
+    {
+        uint32_t* const end = positions + _mm_popcnt_u64(word);
+        do {
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) {
+                positions[k] = base + static_cast<uint32_t>(_tzcnt_u64(word));
+                word = _blsr_u64(word);
+            }
+            positions += 8;
+        } while (positions < end);
+        return end;
+    }
+};
+#endif
+
+}  // namespace byte_runs
+
+#if defined(KV_BYTE_RUNS_AVX2)
+namespace byte_runs {
+
+// copyBytes 32 bytes a move, for at least 32 bytes.
+__attribute__((target("avx2"))) inline void copyBytes256(uint8_t* to, const uint8_t* from, size_t count)
+{
+    size_t k = 0;
+    for (; k + 32 <= count; k += 32)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(to + k), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+    if (k != count)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + count - 32),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 32)));
+}
+
+}  // namespace byte_runs
+#endif
+
 // Copies `count` bytes sixteen at a time, the last sixteen over some
 // already copied. A row encoder copies each row between the same buffers:
 // the C library copies a few kilobytes with the processor's string move,
@@ -518,6 +760,12 @@ inline size_t tripleEnd(const uint8_t* bytes, size_t from, size_t last, size_t c
 // at certain distances from each other, and then every row pays it.
 inline void copyBytes(uint8_t* to, const uint8_t* from, size_t count)
 {
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (count >= 64 && byte_runs::hasAvx2()) {
+        byte_runs::copyBytes256(to, from, count);
+        return;
+    }
+#endif
     if (count < 16) {
         std::memcpy(to, from, count);
         return;

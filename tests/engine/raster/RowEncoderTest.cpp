@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -191,6 +192,52 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineByteForByteOnRandomRows)
         const Bytes encoded = encPackBitsOf(row);
         ASSERT_EQ(encoded, kv::test::plainPackBits(row)) << "row " << n;
         ASSERT_EQ(encUnpackBits(encoded), row);
+    }
+}
+
+// Rows of the kinds a page sends, one after another through one stage, so
+// that the stage goes from rows of short packets to rows of long ones and
+// back: glyph rows (blank margins, short bursts of bytes, now and then three
+// or more zeros), noisy photograph rows (pairs and runs of three among
+// literals of every length, some reaching 128) and rows of a few long runs;
+// each row's packets are those of the state machine.
+Bytes encPageRow(std::mt19937& random, size_t size)
+{
+    Bytes row(size, 0);
+    switch (random() % 4) {
+    case 0:
+        for (size_t i = size / 16; i + size / 16 < size; ++i)
+            row[i] = random() % 3 == 0 ? 0 : static_cast<uint8_t>(random());
+        break;
+    case 1: {
+        const auto noise = static_cast<uint8_t>(1 + random() % 16);
+        for (size_t i = 0; i < size; ++i)
+            row[i] = static_cast<uint8_t>(i / 23 * 7 + random() % noise);
+        break;
+    }
+    case 2:
+        return encRandomRow(random, size);
+    default:
+        for (size_t i = 0; i < size; i += 1 + random() % 300)
+            std::fill(row.begin() + static_cast<long>(i), row.end(), static_cast<uint8_t>(random() % 3));
+        break;
+    }
+    return row;
+}
+
+TEST(GRunLengthStageTest, MatchesTheStateMachineOnRowsOfEveryKindInTurn)
+{
+    std::mt19937 random(1116);
+    for (int page = 0; page < 60; ++page) {
+        const uint32_t width = 1 + random() % 700;
+        std::vector<Bytes> rows;
+        for (int k = 0; k < 30; ++k)
+            rows.push_back(encPageRow(random, width));
+        GRunLengthStage stage(1, 0);
+        const auto out = encRun(stage, encRowsOf(rows), static_cast<int>(width));
+        ASSERT_EQ(out.size(), rows.size());
+        for (size_t k = 0; k < rows.size(); ++k)
+            ASSERT_EQ(out[k].bytes, kv::test::plainPackBits(rows[k])) << "width " << width << " row " << k;
     }
 }
 

@@ -13,6 +13,7 @@ using kv::platform::byteBitWords;
 using kv::platform::copyBytes;
 using kv::platform::differingByteBits;
 using kv::platform::equalByteCount;
+using kv::platform::equalByteCounts;
 using kv::platform::equalNeighbourBits;
 using kv::platform::runEnd;
 using kv::platform::setBitCount;
@@ -134,14 +135,44 @@ TEST(ByteRunsTest, CountsEqualBytesAtEveryLength)
     }
 }
 
-// Every length up to a few rounds of sixteen, from and to places off any
-// alignment: the bytes arrive, and none is written before or after them.
+// Both counts of one pass against their byte-at-a-time counts, with and
+// without the seed, at lengths around the rounds' edges (the first place
+// has no neighbour) and past the 255 rounds a lane counts before it is
+// emptied.
+TEST(ByteRunsTest, CountsSeedAndNeighbourMatchesInOnePass)
+{
+    std::mt19937 random(55);
+    for (const size_t length : {0u, 1u, 2u, 32u, 33u, 34u, 64u, 65u, 97u, 100u, 8160u, 8161u, 8193u, 8200u, 20000u}) {
+        std::vector<uint8_t> row(length);
+        std::vector<uint8_t> seed(length);
+        size_t seedExpected = 0;
+        size_t neighbourExpected = 0;
+        for (size_t i = 0; i < length; ++i) {
+            row[i] = static_cast<uint8_t>(i < 9000 ? 4 : random() % 2);
+            seed[i] = i % 3 == 0 ? row[i] : static_cast<uint8_t>(random() % 2);
+            seedExpected += row[i] == seed[i] ? 1 : 0;
+            neighbourExpected += i > 0 && row[i] == row[i - 1] ? 1 : 0;
+        }
+        for (const bool withSeed : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " seed " << withSeed);
+            size_t seedEqual = 99;
+            size_t neighbourEqual = 99;
+            equalByteCounts(row.data(), seed.data(), length, withSeed, seedEqual, neighbourEqual);
+            EXPECT_EQ(seedEqual, withSeed ? seedExpected : 0);
+            EXPECT_EQ(neighbourEqual, neighbourExpected);
+        }
+    }
+}
+
+// Every length up to a few rounds of sixteen and of 32 (where the processor
+// can), from and to places off any alignment: the bytes arrive, and none is
+// written before or after them.
 TEST(ByteRunsTest, CopiesExactlyTheBytesAsked)
 {
-    std::vector<uint8_t> from(80);
+    std::vector<uint8_t> from(160);
     for (size_t i = 0; i < from.size(); ++i)
         from[i] = static_cast<uint8_t>(i * 7 + 1);
-    for (size_t count = 0; count <= 70; ++count) {
+    for (size_t count = 0; count <= 150; ++count) {
         SCOPED_TRACE(count);
         std::vector<uint8_t> to(count + 9, 0xEE);
         copyBytes(to.data() + 3, from.data() + 5, count);
