@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -55,9 +56,21 @@ void fillBits(size_t from, size_t count, uint64_t* bits, Sixteen sixteen, One on
 // halves the work of a row. The loops answer the first byte they left.
 #define KV_BYTE_RUNS_AVX2 1
 
+// KV_BYTES_PORTABLE=1 in the environment keeps the loops to what every
+// 64-bit x86 processor has, so that the tests run those paths too on a
+// machine that has more.
+inline bool portableOnly()
+{
+    static const bool portable = [] {
+        const char* value = std::getenv("KV_BYTES_PORTABLE");
+        return value != nullptr && value[0] == '1';
+    }();
+    return portable;
+}
+
 inline bool hasAvx2()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = !portableOnly() && __builtin_cpu_supports("avx2");
     return has;
 }
 
@@ -65,7 +78,7 @@ inline bool hasAvx2()
 // zeros, lowest set bit, population count) that come with them.
 inline bool hasWideBytes()
 {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+    static const bool has = !portableOnly() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     return has;
 }
@@ -330,7 +343,7 @@ __attribute__((target("bmi"))) Piece forEachRunPieceBmi(const uint64_t* bits, si
 
 inline bool hasBmi()
 {
-    static const bool has = __builtin_cpu_supports("bmi");
+    static const bool has = !portableOnly() && __builtin_cpu_supports("bmi");
     return has;
 }
 #endif
@@ -386,7 +399,7 @@ __attribute__((target("popcnt"))) inline size_t setBitCountByInstruction(const u
 
 inline bool hasPopulationCount()
 {
-    static const bool has = __builtin_cpu_supports("popcnt");
+    static const bool has = !portableOnly() && __builtin_cpu_supports("popcnt");
     return has;
 }
 #endif

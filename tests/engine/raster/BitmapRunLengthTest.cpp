@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -149,7 +152,11 @@ Bytes bmpFile(const Bytes& stream, int width, int height, uint16_t bits)
     return out;
 }
 
-std::string tempPath(const std::string& name) { return testing::TempDir() + "/kv_rle_" + name; }
+// Named for the process: the same test may run in two processes at once.
+std::string tempPath(const std::string& name)
+{
+    return testing::TempDir() + "/kv_rle_" + std::to_string(getpid()) + "_" + name;
+}
 
 void writeFile(const std::string& path, const Bytes& bytes)
 {
@@ -170,6 +177,7 @@ Bytes imageMagickReds(const std::string& bmp)
     const std::string log = kv::test::runProgram("convert '" + bmp + "' -depth 8 rgb:'" + out + "'", &status);
     EXPECT_EQ(status, 0) << log;
     const Bytes rgb = readFile(out);
+    std::remove(out.c_str());
     Bytes reds;
     for (size_t i = 0; i < rgb.size(); i += 3)
         reds.push_back(rgb[i]);
@@ -215,6 +223,7 @@ TEST(BitmapRunLengthTest, DecodesLikeImageMagick)
     ASSERT_GT(madeFile.size(), 54u);
     ASSERT_EQ(get32(madeFile, 30), 1u) << "ImageMagick wrote no run-length data";
     EXPECT_EQ(ourReds(madeFile), imageMagickReds(made));
+    std::remove(made.c_str());
 
     // Hand-made streams with every escape (bottom row first in the file).
     struct Case {
@@ -232,6 +241,7 @@ TEST(BitmapRunLengthTest, DecodesLikeImageMagick)
         const Bytes file = bmpFile(c.stream, c.width, c.height, c.bits);
         writeFile(path, file);
         EXPECT_EQ(ourReds(file), imageMagickReds(path)) << c.name;
+        std::remove(path.c_str());
     }
 }
 
