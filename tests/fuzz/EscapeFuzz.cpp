@@ -26,6 +26,14 @@ constexpr uint32_t kNumbers[] = {8, 17, 19, 20, 33, 36, 37, 38, 42, 513, 514, 40
     4112, 4113, 4115, 19025, 20552, 20553, 20554, 20555, 20556, 20557, 0x630AA6FA, 0x303EB8EE};
 // The largest input and output of one call.
 constexpr size_t kLargestBuffer = 4096;
+// The simulated engine keeps the memory of a call's objects poisoned after
+// the call, the last 512 blocks of a device context, to catch a late use.
+// Until they are held a call keeps more blocks than it frees, and libFuzzer,
+// seeing more allocations than frees in an input, runs it again and searches
+// the heap for leaks. A new PDEV's device context is filled first by calls
+// of an escape the driver refuses, two blocks each.
+constexpr uint32_t kRefusedEscape = 0;
+constexpr size_t kFillingCalls = 300;
 
 void escapeCheck(bool condition)
 {
@@ -62,6 +70,8 @@ struct EscapeFuzzPrinters {
         if (!devices[printer]) {
             devices[printer] = std::make_unique<kv::gdi::DeviceContext>(*driver, kPrinters[printer].name);
             escapeCheck(devices[printer]->enable({}));
+            for (size_t call = 0; call < kFillingCalls; ++call)
+                (void)devices[printer]->drawEscape(kRefusedEscape, {});
         }
         return *devices[printer];
     }
