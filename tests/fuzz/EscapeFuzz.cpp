@@ -63,6 +63,10 @@ struct EscapeFuzzPrinters {
         kv::gdi::DeviceContext first(*driver, kPrinters[0].name);
         escapeCheck(first.enable({}));
         first.disable();
+        // Each printer's PDEV is ready before the first input, as for the
+        // others.
+        for (size_t printer = 0; printer < std::size(kPrinters); ++printer)
+            (void)device(printer);
     }
     // The printer's PDEV, enabled anew when there is none.
     kv::gdi::DeviceContext& device(size_t printer)
@@ -158,6 +162,9 @@ void runCalls(EscapeFuzzPrinters& printers, size_t printer, const uint8_t* data,
 void fuzzEscapes(const uint8_t* data, size_t size)
 {
     static EscapeFuzzPrinters printers;
-    for (size_t printer = 0; printer < std::size(kPrinters); ++printer)
-        runCalls(printers, printer, data, size);
+    // One printer an input, as its first byte says: a document on each of
+    // two printers would double every input's cost for calls that mostly
+    // meet the same code.
+    if (size == 0) return;
+    runCalls(printers, data[0] % std::size(kPrinters), data + 1, size - 1);
 }
