@@ -3,6 +3,7 @@
 #include "platform/bytes/LittleEndian.h"
 #include "platform/gdi/DriverHost.h"
 #include "platform/spooler/SpoolerControl.h"
+#include "tests/fuzz/WholeDriverRoot.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/PrinterInstall.h"
 
@@ -45,7 +46,7 @@ void escapeCheck(bool condition)
 // the whole run: the inputs are the calls of a document, and the PDEV under
 // them is set up once.
 struct EscapeFuzzPrinters {
-    kv::test::TempStateRoot root;
+    kv::test::TempStateRoot root {kv::fuzz::wholeDriverStateParent()};
     std::unique_ptr<kv::gdi::DriverLibrary> driver;
     std::unique_ptr<kv::gdi::DeviceContext> devices[std::size(kPrinters)];
 

@@ -6,6 +6,7 @@
 #include "platform/printerdata/PrinterDataStore.h"
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/text/TextConversion.h"
+#include "tests/fuzz/WholeDriverRoot.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/PrinterInstall.h"
 
@@ -56,7 +57,7 @@ void printOnePage(kv::gdi::DriverLibrary& driver, const std::vector<uint8_t>& de
 // the driver and the engine keep from one PDEV to the next, so that every
 // input, the first too, meets them as they stay.
 struct RenderFuzzPrinter {
-    kv::test::TempStateRoot root;
+    kv::test::TempStateRoot root {kv::fuzz::wholeDriverStateParent()};
     std::unique_ptr<kv::gdi::DriverLibrary> driver;
     std::vector<uint8_t> group365;
     bool installedStored = true;  // whether group 365 holds the installed bytes
