@@ -3,6 +3,7 @@
 #include "platform/bytes/LittleEndian.h"
 #include "platform/gdi/DriverHost.h"
 #include "platform/spooler/SpoolerControl.h"
+#include "tests/fuzz/WholeDriverRoot.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/PrinterInstall.h"
 
@@ -26,6 +27,14 @@ constexpr uint32_t kNumbers[] = {8, 17, 19, 20, 33, 36, 37, 38, 42, 513, 514, 40
     4112, 4113, 4115, 19025, 20552, 20553, 20554, 20555, 20556, 20557, 0x630AA6FA, 0x303EB8EE};
 // The largest input and output of one call.
 constexpr size_t kLargestBuffer = 4096;
+// The simulated engine keeps the memory of a call's objects poisoned after
+// the call, the last 512 blocks of a device context, to catch a late use.
+// Until they are held a call keeps more blocks than it frees, and libFuzzer,
+// seeing more allocations than frees in an input, runs it again and searches
+// the heap for leaks. A new PDEV's device context is filled first by calls
+// of an escape the driver refuses, two blocks each.
+constexpr uint32_t kRefusedEscape = 0;
+constexpr size_t kFillingCalls = 300;
 
 void escapeCheck(bool condition)
 {
@@ -37,7 +46,7 @@ void escapeCheck(bool condition)
 // the whole run: the inputs are the calls of a document, and the PDEV under
 // them is set up once.
 struct EscapeFuzzPrinters {
-    kv::test::TempStateRoot root;
+    kv::test::TempStateRoot root {kv::fuzz::wholeDriverStateParent()};
     std::unique_ptr<kv::gdi::DriverLibrary> driver;
     std::unique_ptr<kv::gdi::DeviceContext> devices[std::size(kPrinters)];
 
@@ -55,6 +64,10 @@ struct EscapeFuzzPrinters {
         kv::gdi::DeviceContext first(*driver, kPrinters[0].name);
         escapeCheck(first.enable({}));
         first.disable();
+        // Each printer's PDEV is ready before the first input, as for the
+        // others.
+        for (size_t printer = 0; printer < std::size(kPrinters); ++printer)
+            (void)device(printer);
     }
     // The printer's PDEV, enabled anew when there is none.
     kv::gdi::DeviceContext& device(size_t printer)
@@ -62,6 +75,8 @@ struct EscapeFuzzPrinters {
         if (!devices[printer]) {
             devices[printer] = std::make_unique<kv::gdi::DeviceContext>(*driver, kPrinters[printer].name);
             escapeCheck(devices[printer]->enable({}));
+            for (size_t call = 0; call < kFillingCalls; ++call)
+                (void)devices[printer]->drawEscape(kRefusedEscape, {});
         }
         return *devices[printer];
     }
@@ -148,6 +163,9 @@ void runCalls(EscapeFuzzPrinters& printers, size_t printer, const uint8_t* data,
 void fuzzEscapes(const uint8_t* data, size_t size)
 {
     static EscapeFuzzPrinters printers;
-    for (size_t printer = 0; printer < std::size(kPrinters); ++printer)
-        runCalls(printers, printer, data, size);
+    // One printer an input, as its first byte says: a document on each of
+    // two printers would double every input's cost for calls that mostly
+    // meet the same code.
+    if (size == 0) return;
+    runCalls(printers, data[0] % std::size(kPrinters), data + 1, size - 1);
 }

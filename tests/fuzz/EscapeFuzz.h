@@ -4,9 +4,9 @@
 
 // Runs the bytes as a list of escape calls on a one-page job of the rendering
 // driver, through its three escape entries in the simulated graphics engine,
-// once on the Quillmark Q30/Q80 (PCL XL) and once on the Q80 PS, each on a
-// PDEV of the printer enabled once for the run. Each call
-// is: the entry (byte, modulo 3: DrvEscape, DrvDrawEscape,
+// on the printer the first byte chooses (even: the Quillmark Q30/Q80, PCL XL;
+// odd: the Q80 PS), on a PDEV of the printer enabled once for the run. Each
+// call is: the entry (byte, modulo 3: DrvEscape, DrvDrawEscape,
 // DrvFontManagement), the number (a byte indexing the escapes the driver
 // knows; past them, a 32-bit number follows), the input's length and the
 // output's size (16 bits each), then the input. The driver must never crash

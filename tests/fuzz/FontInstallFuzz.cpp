@@ -14,6 +14,7 @@
 #include "platform/files/PathMapping.h"
 #include "platform/host/HostConfig.h"
 #include "platform/text/TextConversion.h"
+#include "tests/fuzz/WholeDriverRoot.h"
 #include "tests/support/SpoolerPrinters.h"
 #include "tests/support/TempStateRoot.h"
 #include "uiplugin/fonts/GFontDimmDescription.h"
@@ -90,7 +91,7 @@ public:
     GSettingsStore& store() { return *m_store; }
 
 private:
-    kv::test::TempStateRoot m_root;
+    kv::test::TempStateRoot m_root {kv::fuzz::wholeDriverStateParent()};
     std::unique_ptr<GOSFactory> m_factory;
     HANDLE m_printer = nullptr;
     std::unique_ptr<GDriverServer> m_server;

@@ -8,9 +8,11 @@
 
 namespace kv::test {
 
-TempStateRoot::TempStateRoot()
+TempStateRoot::TempStateRoot() : TempStateRoot(std::filesystem::temp_directory_path()) { }
+
+TempStateRoot::TempStateRoot(const std::filesystem::path& parent)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kv-test-XXXXXX").string();
+    std::string pattern = (parent / "kv-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
     m_path = pattern;
     if (const char* previous = std::getenv("KV_ROOT")) {

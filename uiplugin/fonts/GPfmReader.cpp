@@ -35,6 +35,9 @@ constexpr size_t kFixedRecord = 30;
 constexpr uint8_t kConvertedKind = 2;
 constexpr uint16_t kFallbackCode = 207;
 constexpr char kEscape = 27;
+// Symbol set numbers are small: past this one a number times 32 could leave
+// the range of a set's value, and no set has such a number.
+constexpr long kLargestSetNumber = 1L << 24;
 constexpr char kMarker[] = "~XL~";
 constexpr UINT kConverterName = 13110, kNoConverterText = 13111, kNoConverterCaption = 13112;
 
@@ -207,8 +210,11 @@ int GPfmReader::convert()
     // the next escape (or "!").
     std::string set = symbols.substr(m_form == 1 ? 1 : 2);
     set = set.substr(0, set.find(m_form == 1 ? '!' : kEscape));
-    const uint16_t symbolCode =
-        set.empty() ? 0 : symbolSetCode(std::atoi(set.c_str()) * 32 + (static_cast<unsigned char>(set.back()) - 64));
+    // A number too large for its value to be reckoned names no set.
+    const long number = set.empty() ? 0 : std::strtol(set.c_str(), nullptr, 10);
+    const uint16_t symbolCode = set.empty() || number > kLargestSetNumber || number < -kLargestSetNumber
+        ? 0
+        : symbolSetCode(static_cast<int32_t>(number) * 32 + (static_cast<unsigned char>(set.back()) - 64));
     const uint16_t characterCode = characterSetCode(static_cast<uint8_t>(characterSet));
     const bool both = symbolCode != 0 && symbolCode != characterCode;
     const uint16_t codes[2] = {both ? symbolCode : characterCode, both ? characterCode : kFallbackCode};
