@@ -22,10 +22,12 @@ run_one() {
   log="$corpus.log"
   [[ -d "tests/fuzz/seeds/$name" ]] && cp -r "tests/fuzz/seeds/$name/." "$corpus/"
   # Each target gets its own state root: some bodies touch files under it.
+  # An input that fails is kept in the build's fuzz-crashes folder.
+  mkdir -p "$KV_FUZZ_CRASHES"
   if ! KV_ROOT="$corpus.root" "$fuzzer" -max_total_time="$KV_FUZZ_SECONDS" -rss_limit_mb=2048 \
-      -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+      -print_final_stats=1 -artifact_prefix="$KV_FUZZ_CRASHES/$name-" "$corpus" >"$log" 2>&1; then
     tail -n 60 "$log"
-    echo "fuzz target $name: FAILED"
+    echo "fuzz target $name: FAILED (its input is in $KV_FUZZ_CRASHES)"
     status=1
   else
     echo "fuzz target $name: ran clean for ${KV_FUZZ_SECONDS}s ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') runs)"
@@ -45,5 +47,7 @@ rounds=$(((${#fuzzers[@]} + cores - 1) / cores))
 KV_FUZZ_SECONDS=$((budget / rounds))
 ((KV_FUZZ_SECONDS >= 5)) || KV_FUZZ_SECONDS=5
 export KV_FUZZ_SECONDS
+KV_FUZZ_CRASHES="$(cd "$build" && pwd)/fuzz-crashes"
+export KV_FUZZ_CRASHES
 echo "fuzzing ${#fuzzers[@]} targets on $cores cores: $rounds rounds of ${KV_FUZZ_SECONDS}s"
 printf '%s\n' "${fuzzers[@]}" | xargs -P "$cores" -I{} bash -c 'run_one "$@"' _ {}
