@@ -11,6 +11,9 @@ namespace {
 // A scope reads a handful of files and directories: a list is enough.
 struct ScopeState {
     int depth = 0;
+    // Counts the forgets of the thread's scopes, never 0: a number once
+    // answered is not answered again after a forget.
+    uint64_t generation = 1;
     std::vector<std::pair<std::filesystem::path, InputBytes>> files;
     std::vector<std::filesystem::path> directories;
     std::vector<std::filesystem::path> made;
@@ -78,9 +81,12 @@ bool ReadScope::firstLookAt(const std::filesystem::path& directory)
 
 void ReadScope::forget()
 {
+    ++t_scope.generation;
     t_scope.files.clear();
     t_scope.directories.clear();
 }
+
+uint64_t ReadScope::generation() { return active() ? t_scope.generation : 0; }
 
 bool ReadScope::directoryKnown(const std::filesystem::path& directory)
 {

@@ -10,10 +10,23 @@ PrinterDataStore::PrinterDataStore(std::string printerName) : m_printerName(std:
 
 LONG PrinterDataStore::file(HiveFile& out) const
 {
-    std::u16string name = utf8ToUtf16(m_printerName);
-    if (name.empty() || name.size() > kMaxPrinterNameChars) return ERROR_INVALID_PRINTER_NAME;
-    // Every spelling of the name finds the same file.
-    out = HiveFile(stateRoot() / "printerdata" / (fileNameOfName(utf16ToUtf8(foldCase(name))) + ".pdata"));
+    // A driver asks for its values one by one, all of one printer: the file
+    // named last is named again without working out its name.
+    struct Named {
+        std::string printer;
+        std::filesystem::path root, file;
+    };
+    thread_local Named last;
+    std::filesystem::path root = stateRoot();
+    if (last.file.empty() || last.printer != m_printerName || last.root.native() != root.native()) {
+        std::u16string name = utf8ToUtf16(m_printerName);
+        if (name.empty() || name.size() > kMaxPrinterNameChars) return ERROR_INVALID_PRINTER_NAME;
+        // Every spelling of the name finds the same file.
+        last.file = root / "printerdata" / (fileNameOfName(utf16ToUtf8(foldCase(name))) + ".pdata");
+        last.printer = m_printerName;
+        last.root = std::move(root);
+    }
+    out = HiveFile(last.file);
     return ERROR_SUCCESS;
 }
 
