@@ -50,7 +50,7 @@ std::string configFileValue(const std::string& name)
     const std::filesystem::path file = stateRoot() / "host.conf";
     ConfigCache& cache = configCache();
     std::lock_guard<std::mutex> guard(cache.mutex);
-    if (!cache.loaded || cache.file != file) {
+    if (!cache.loaded || cache.file.native() != file.native()) {
         cache.values.clear();
         std::istringstream in(readWholeFile(file, kMaxConfigBytes).value_or(std::string()));
         std::string line;

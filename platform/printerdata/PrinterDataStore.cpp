@@ -1,6 +1,7 @@
 #include "platform/printerdata/PrinterDataStore.h"
 
 #include "platform/files/NameFiles.h"
+#include "platform/files/ReadScope.h"
 #include "platform/host/StateRoot.h"
 #include "platform/text/TextConversion.h"
 
@@ -11,12 +12,18 @@ PrinterDataStore::PrinterDataStore(std::string printerName) : m_printerName(std:
 LONG PrinterDataStore::file(HiveFile& out) const
 {
     // A driver asks for its values one by one, all of one printer: the file
-    // named last is named again without working out its name.
+    // named last is named again without working out its name, and within one
+    // operation (whose state root stays) without looking at the root.
     struct Named {
         std::string printer;
         std::filesystem::path root, file;
+        uint64_t generation = 0;
     };
     thread_local Named last;
+    if (ReadScope::generation() != 0 && last.generation == ReadScope::generation() && last.printer == m_printerName) {
+        out = HiveFile(last.file);
+        return ERROR_SUCCESS;
+    }
     std::filesystem::path root = stateRoot();
     if (last.file.empty() || last.printer != m_printerName || last.root.native() != root.native()) {
         std::u16string name = utf8ToUtf16(m_printerName);
@@ -26,6 +33,7 @@ LONG PrinterDataStore::file(HiveFile& out) const
         last.printer = m_printerName;
         last.root = std::move(root);
     }
+    last.generation = ReadScope::generation();
     out = HiveFile(last.file);
     return ERROR_SUCCESS;
 }
