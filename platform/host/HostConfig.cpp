@@ -86,8 +86,12 @@ std::filesystem::path directory(const std::string& name, const std::filesystem::
     if (privateToUser) {
         there = createPrivateDirectory(dir);
     } else {
-        std::filesystem::create_directories(dir, ignored);
+        // Looked at first: it is there but on a fresh machine.
         there = std::filesystem::is_directory(dir, ignored);
+        if (!there) {
+            std::filesystem::create_directories(dir, ignored);
+            there = std::filesystem::is_directory(dir, ignored);
+        }
     }
     if (there) ReadScope::directoryMade(dir);
     return dir;
