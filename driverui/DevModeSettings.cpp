@@ -11,6 +11,8 @@
 #include "engine/foundation/MIterator.h"
 #include "engine/foundation/MPersistentObject.h"
 
+#include <array>
+#include <iterator>
 #include <memory>
 
 namespace DevModeSettings {
@@ -47,6 +49,13 @@ constexpr JobGroupOf kJobGroups[] = {
     {eAttr_AlternatePaperSource, eAttr_JobSettings},
     {eAttr_AlternateMediaTypeName, eAttr_JobSettings},
 };
+static_assert(
+    [] {
+        for (const JobGroupOf& each : kJobGroups)
+            if (each.group != eAttr_DocumentSettings && each.group != eAttr_JobSettings) return false;
+        return true;
+    }(),
+    "a value goes into the document group or the job group");
 
 }  // namespace
 
@@ -133,16 +142,32 @@ void removeEverywhere(MPersistentObject* tree, int32_t key)
 
 void copyDocumentValuesIntoGroups(MPersistentObject& tree)
 {
-    for (const JobGroupOf& each : kJobGroups) {
-        const MPersistentObject* value = directChild(tree, each.key);
-        MPersistentObject* group = directChild(tree, each.group);
+    // One walk of the tree's direct children finds the values and the two
+    // groups (the first child of each key, as directChild finds it); copying
+    // into a group leaves the tree's own children as they are.
+    constexpr size_t kValues = std::size(kJobGroups);
+    std::array<const MPersistentObject*, kValues> values {};
+    MPersistentObject* document = nullptr;
+    MPersistentObject* job = nullptr;
+    std::unique_ptr<MIterator> children(tree.newIterator());
+    while (children && ++*children) {
+        MPersistentObject* child = children->key();
+        if (child == nullptr) continue;
+        const int32_t key = child->key();
+        if (key == eAttr_DocumentSettings && document == nullptr) document = child;
+        if (key == eAttr_JobSettings && job == nullptr) job = child;
+        for (size_t i = 0; i < kValues; ++i)
+            if (kJobGroups[i].key == key && values[i] == nullptr) values[i] = child;
+    }
+    for (size_t i = 0; i < kValues; ++i) {
+        const MPersistentObject* value = values[i];
+        MPersistentObject* group = kJobGroups[i].group == eAttr_DocumentSettings ? document : job;
         if (value == nullptr || group == nullptr) continue;
-        if (group->replaceByKey(each.key, value) == 0) group->insert(value->deepCopy());
+        if (group->replaceByKey(kJobGroups[i].key, value) == 0) group->insert(value->deepCopy());
     }
     // A black-and-white printer prints grey whatever the document asks: its
     // generator would otherwise send colour it cannot print.
     int16_t blackAndWhite = 0;
-    MPersistentObject* document = directChild(tree, eAttr_DocumentSettings);
     if (document == nullptr || !value(SettingsTree::printerOptions(&tree), eAttr_BlackAndWhiteOnly, blackAndWhite) ||
         blackAndWhite != 1)
         return;

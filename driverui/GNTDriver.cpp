@@ -196,7 +196,11 @@ int GNTDriver::loadSettings(const DEVMODEW* devmode)
     m_devMode.reset();
     m_devMode = std::make_unique<GNTDevMode>(*this, printerHandle());
     if (m_devMode->isAdopted() == 0) {
-        std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
+        // Without an adopted image the DEVMODE object was made holding a
+        // fresh tree of the default settings: that tree is stored, rather
+        // than a second one built from the same configuration and forms.
+        std::unique_ptr<GAttributeComposite> defaults(m_devMode->releaseSettings());
+        if (!defaults) defaults.reset(defaultSettings());
         if (defaults) (void)storeSettings(defaults.get(), 1);
     } else {
         if (std::unique_ptr<GAttributeComposite> options(readStoredObject(eAttr_PrinterOptions)); options)
@@ -220,7 +224,9 @@ int GNTDriver::loadSettingsFrom(HANDLE printerHandle)
             reconcileSettings(options.get());
         return 1;
     }
-    std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
+    // As in loadSettings: the DEVMODE object's own default tree is stored.
+    std::unique_ptr<GAttributeComposite> defaults(m_devMode->releaseSettings());
+    if (!defaults) defaults.reset(defaultSettings());
     return defaults && storeSettings(defaults.get(), 0) == 1 ? 1 : 0;
 }
 

@@ -12,6 +12,10 @@ struct GSettingsPacker::Streams {
     bool deflaterReady = false;
     bool inflaterReady = false;
     std::vector<uint8_t> scratch;
+    // The last settings packed and their packed form: a stream is a function
+    // of its input alone, and a printer's set-ups pack the same settings
+    // again and again.
+    std::vector<uint8_t> lastInput, lastPacked;
 
     Streams()
     {
@@ -40,6 +44,13 @@ size_t GSettingsPacker::pack(const uint8_t* data, size_t size, uint8_t* out, siz
     if (data == nullptr || out == nullptr || size > UINT_MAX) return 0;
     std::lock_guard guard(m_mutex);
     if (!m_streams || !m_streams->deflaterReady) return 0;
+    std::vector<uint8_t>& lastInput = m_streams->lastInput;
+    std::vector<uint8_t>& lastPacked = m_streams->lastPacked;
+    if (!lastPacked.empty() && size == lastInput.size() && std::memcmp(data, lastInput.data(), size) == 0) {
+        if (lastPacked.size() > capacity) return 0;
+        std::memcpy(out, lastPacked.data(), lastPacked.size());
+        return lastPacked.size();
+    }
     z_stream& z = m_streams->deflater;
     if (deflateReset(&z) != Z_OK) return 0;
     // Packed into a scratch block first, so that a result that does not fit
@@ -57,6 +68,8 @@ size_t GSettingsPacker::pack(const uint8_t* data, size_t size, uint8_t* out, siz
     const size_t packed = scratch.size() - z.avail_out;
     if (result != Z_STREAM_END || packed > limit) return 0;
     std::memcpy(out, scratch.data(), packed);
+    lastInput.assign(data, data + size);
+    lastPacked.assign(scratch.data(), scratch.data() + packed);
     return packed;
 }
 

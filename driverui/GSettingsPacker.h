@@ -9,7 +9,8 @@
 // whole-buffer compress gives) and inflates them again. It keeps one deflate
 // and one inflate state for the process and resets them between calls:
 // setting up a deflate state costs far more than packing a settings tree.
-// Calls are serialised; each one is short.
+// It keeps the last input it packed with its packed form, and answers the
+// same input again from it. Calls are serialised; each one is short.
 class GSettingsPacker final {
 public:
     GSettingsPacker();

@@ -7,12 +7,18 @@
 GPrinterKeyNT::GPrinterKeyNT(HANDLE printer, const RWWString& deviceName) : m_printer(printer), m_deviceName(deviceName)
 {
     if (printer == nullptr) return;
+    // The record and the strings it points to, aligned for the record: in one
+    // call when it fits a buffer of the usual size, else in one of the size
+    // the spooler asks for.
+    constexpr DWORD kUsualBytes = 8192;
     DWORD needed = 0;
-    if (!EngGetPrinter(printer, 2, nullptr, 0, &needed) && EngGetLastError() != ERROR_INSUFFICIENT_BUFFER) return;
+    std::vector<uint64_t> buffer(kUsualBytes / sizeof(uint64_t));
+    if (!EngGetPrinter(printer, 2, reinterpret_cast<LPBYTE>(buffer.data()), kUsualBytes, &needed)) {
+        if (EngGetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= kUsualBytes) return;
+        buffer.assign((needed + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
+        if (!EngGetPrinter(printer, 2, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed)) return;
+    }
     if (needed < sizeof(PRINTER_INFO_2W)) return;
-    // The record and the strings it points to, aligned for the record.
-    std::vector<uint64_t> buffer((needed + sizeof(uint64_t) - 1) / sizeof(uint64_t));
-    if (!EngGetPrinter(printer, 2, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed)) return;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     if (info->pPrinterName != nullptr) {
         const RWWString name(info->pPrinterName);

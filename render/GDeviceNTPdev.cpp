@@ -25,6 +25,15 @@ BOOL GDeviceNT::enablePDEV(GPdevNT* pdev, DEVMODEW* devmode, LPWSTR logicalAddre
     if (logicalAddress != nullptr) setPortName(RWWString(logicalAddress));
     m_pdev = pdev;
     forgetVdpForms();
+    // The set-up reads the spooler's forms once for all its steps, and lets
+    // them go however it ends.
+    struct HeldForms {
+        GDeviceSettingsNT& device;
+        explicit HeldForms(GDeviceSettingsNT& settings) : device(settings) { device.holdForms(); }
+        ~HeldForms() { device.releaseForms(); }
+        HeldForms(const HeldForms&) = delete;
+        HeldForms& operator=(const HeldForms&) = delete;
+    } held(*this);
     (void)loadDevMode(devmode);
     takeJobSettings(jobSettings());
     setPostScriptFlag(static_cast<uint32_t>(isPostScript()));

@@ -51,16 +51,27 @@ RWWString groupName(int32_t key)
     return RWWString(std::u16string(digits.begin(), digits.end()));
 }
 
-// The spooler's answer of a two-step call: the size first (a failure with
-// ERROR_INSUFFICIENT_BUFFER is expected), then the records into a buffer of
-// that size, aligned for them.
+// A buffer that holds the spooler's usual answers (a printer record with
+// its DEVMODE, the form list) in one call.
+constexpr DWORD kUsualRecordBytes = 8192;
+
+// The spooler's answer of a two-step call, in a buffer aligned for its
+// records: into a buffer of the usual size when the answer fits it, which
+// takes one call; else the size (a failure with ERROR_INSUFFICIENT_BUFFER is
+// expected), then the records into a buffer of that size.
 template <class Call>
 std::vector<uint64_t> twoStepRecords(Call call, DWORD& needed)
 {
     needed = 0;
-    if (!call(nullptr, 0, &needed) && EngGetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
-    if (needed == 0) return {};
-    std::vector<uint64_t> buffer((needed + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    // The records point into the buffer: it is handed back itself, never a
+    // copy.
+    std::vector<uint64_t> buffer(kUsualRecordBytes / sizeof(uint64_t));
+    if (call(reinterpret_cast<LPBYTE>(buffer.data()), kUsualRecordBytes, &needed)) {
+        if (needed == 0) buffer.clear();
+        return buffer;
+    }
+    if (EngGetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= kUsualRecordBytes) return {};
+    buffer.assign((needed + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
     if (!call(reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed)) return {};
     return buffer;
 }
@@ -343,6 +354,7 @@ int GDeviceSettingsNT::isFormOffered(uint32_t index, int16_t x, int16_t y, int16
 
 std::vector<GDeviceSettingsNT::Form> GDeviceSettingsNT::formList()
 {
+    if (m_heldForms) return *m_heldForms;
     const HANDLE printer = printerHandle();
     DWORD needed = 0;
     DWORD count = 0;
@@ -356,6 +368,14 @@ std::vector<GDeviceSettingsNT::Form> GDeviceSettingsNT::formList()
         forms.push_back(formOf(records[i]));
     return forms;
 }
+
+void GDeviceSettingsNT::holdForms()
+{
+    m_heldForms.reset();
+    m_heldForms = formList();
+}
+
+void GDeviceSettingsNT::releaseForms() { m_heldForms.reset(); }
 
 std::optional<GDeviceSettingsNT::Form> GDeviceSettingsNT::formByName(const RWWString& name)
 {

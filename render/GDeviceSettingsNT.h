@@ -19,7 +19,8 @@ class GNTDevMode;
 // DEVMODE classes, keeps the settings groups that do not travel in a DEVMODE
 // (365, 366 and 368) in the printer's data as stored objects named by their
 // keys in decimal, and answers the engine's questions about paper from the
-// spooler's forms (EngEnumForms, EngGetForm; fetched afresh for every call).
+// spooler's forms (EngEnumForms, EngGetForm; fetched afresh for every call,
+// except while they are held: see holdForms).
 //
 // Paper codes are 1-based indices into the spooler's form list: a built-in
 // form at index i is system code i, mapped to the device's media code through
@@ -112,6 +113,12 @@ public:
 
     // --- Forms.
     std::vector<Form> formList();
+    // From holdForms to releaseForms the form list is the one read at the
+    // hold: for the steps of one entry (the set-up of a PDEV asks for the
+    // list for its DEVMODE, its defaults and its job settings), during which
+    // the spooler's forms do not change.
+    void holdForms();
+    void releaseForms();
     std::optional<Form> formByName(const RWWString& name);
     // With `check` 0 every form fits; otherwise the form must lie between the
     // smallest (17385) and the largest (17384) custom size of the current
@@ -156,4 +163,5 @@ private:
     static bool formMatchesMedia(const Form& form, const GMedia& media);
 
     std::unique_ptr<GNTDevMode> m_devMode;
+    std::optional<std::vector<Form>> m_heldForms;
 };

@@ -8,9 +8,14 @@ namespace kv::platform {
 
 namespace {
 
-// A scope reads a handful of files and directories: a list is enough.
+// A scope reads a handful of files and directories: a list is enough. Names
+// compare as they are spelt, which is how the stores make them: another
+// spelling of a name only costs a second read or look.
 struct ScopeState {
     int depth = 0;
+    // Counts the forgets of the thread's scopes, never 0: a number once
+    // answered is not answered again after a forget.
+    uint64_t generation = 1;
     std::vector<std::pair<std::filesystem::path, InputBytes>> files;
     std::vector<std::filesystem::path> directories;
     std::vector<std::filesystem::path> made;
@@ -36,7 +41,7 @@ bool ReadScope::find(const std::filesystem::path& file, InputBytes& bytes)
 {
     if (!active()) return false;
     for (const auto& [name, kept] : t_scope.files)
-        if (name == file) {
+        if (name.native() == file.native()) {
             bytes = kept;
             return true;
         }
@@ -47,7 +52,7 @@ void ReadScope::keep(const std::filesystem::path& file, const InputBytes& bytes)
 {
     if (!active()) return;
     for (auto& [name, kept] : t_scope.files)
-        if (name == file) {
+        if (name.native() == file.native()) {
             kept = bytes;
             return;
         }
@@ -71,22 +76,25 @@ bool ReadScope::firstLookAt(const std::filesystem::path& directory)
 {
     if (!active()) return true;
     for (const auto& name : t_scope.directories)
-        if (name == directory) return false;
+        if (name.native() == directory.native()) return false;
     t_scope.directories.push_back(directory);
     return true;
 }
 
 void ReadScope::forget()
 {
+    ++t_scope.generation;
     t_scope.files.clear();
     t_scope.directories.clear();
 }
+
+uint64_t ReadScope::generation() { return active() ? t_scope.generation : 0; }
 
 bool ReadScope::directoryKnown(const std::filesystem::path& directory)
 {
     if (!active()) return false;
     for (const auto& name : t_scope.made)
-        if (name == directory) return true;
+        if (name.native() == directory.native()) return true;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/files/InputFile.h"
 
+#include <cstdint>
 #include <filesystem>
 
 namespace kv::platform {
@@ -37,6 +38,11 @@ public:
     static bool firstLookAt(const std::filesystem::path& directory);
     // Forgets every read and look of this thread's scope.
     static void forget();
+    // What this thread's scope has read so far, as a number: it changes
+    // whenever the scope forgets (a write, the outermost scope's end), so a
+    // result worked out from the scope's reads may be kept beside the number
+    // and used again while generation() still answers it. 0 without a scope.
+    static uint64_t generation();
     // Whether a directory was found or made in this thread's scope (a write
     // does not forget it); `made` tells the scope it is there.
     static bool directoryKnown(const std::filesystem::path& directory);

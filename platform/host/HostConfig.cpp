@@ -50,7 +50,7 @@ std::string configFileValue(const std::string& name)
     const std::filesystem::path file = stateRoot() / "host.conf";
     ConfigCache& cache = configCache();
     std::lock_guard<std::mutex> guard(cache.mutex);
-    if (!cache.loaded || cache.file != file) {
+    if (!cache.loaded || cache.file.native() != file.native()) {
         cache.values.clear();
         std::istringstream in(readWholeFile(file, kMaxConfigBytes).value_or(std::string()));
         std::string line;
@@ -86,8 +86,12 @@ std::filesystem::path directory(const std::string& name, const std::filesystem::
     if (privateToUser) {
         there = createPrivateDirectory(dir);
     } else {
-        std::filesystem::create_directories(dir, ignored);
+        // Looked at first: it is there but on a fresh machine.
         there = std::filesystem::is_directory(dir, ignored);
+        if (!there) {
+            std::filesystem::create_directories(dir, ignored);
+            there = std::filesystem::is_directory(dir, ignored);
+        }
     }
     if (there) ReadScope::directoryMade(dir);
     return dir;

@@ -1,6 +1,7 @@
 #include "platform/printerdata/PrinterDataStore.h"
 
 #include "platform/files/NameFiles.h"
+#include "platform/files/ReadScope.h"
 #include "platform/host/StateRoot.h"
 #include "platform/text/TextConversion.h"
 
@@ -10,10 +11,30 @@ PrinterDataStore::PrinterDataStore(std::string printerName) : m_printerName(std:
 
 LONG PrinterDataStore::file(HiveFile& out) const
 {
-    std::u16string name = utf8ToUtf16(m_printerName);
-    if (name.empty() || name.size() > kMaxPrinterNameChars) return ERROR_INVALID_PRINTER_NAME;
-    // Every spelling of the name finds the same file.
-    out = HiveFile(stateRoot() / "printerdata" / (fileNameOfName(utf16ToUtf8(foldCase(name))) + ".pdata"));
+    // A driver asks for its values one by one, all of one printer: the file
+    // named last is named again without working out its name, and within one
+    // operation (whose state root stays) without looking at the root.
+    struct Named {
+        std::string printer;
+        std::filesystem::path root, file;
+        uint64_t generation = 0;
+    };
+    thread_local Named last;
+    if (ReadScope::generation() != 0 && last.generation == ReadScope::generation() && last.printer == m_printerName) {
+        out = HiveFile(last.file);
+        return ERROR_SUCCESS;
+    }
+    std::filesystem::path root = stateRoot();
+    if (last.file.empty() || last.printer != m_printerName || last.root.native() != root.native()) {
+        std::u16string name = utf8ToUtf16(m_printerName);
+        if (name.empty() || name.size() > kMaxPrinterNameChars) return ERROR_INVALID_PRINTER_NAME;
+        // Every spelling of the name finds the same file.
+        last.file = root / "printerdata" / (fileNameOfName(utf16ToUtf8(foldCase(name))) + ".pdata");
+        last.printer = m_printerName;
+        last.root = std::move(root);
+    }
+    last.generation = ReadScope::generation();
+    out = HiveFile(last.file);
     return ERROR_SUCCESS;
 }
 

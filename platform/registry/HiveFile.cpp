@@ -185,8 +185,48 @@ DecodedTrees& decodedTrees()
 
 }  // namespace
 
+namespace {
+
+// The trees this thread's operation has read, by file and limit: within a
+// ReadScope a file reads as the scope's first read found it until the scope
+// writes, so the tree decoded from that read answers every later read of the
+// scope without the file's bytes being looked at again. A value read many
+// times in one engine call (each chunk of a stored group) costs a lookup.
+class ScopeTrees {
+public:
+    std::shared_ptr<const RegistryNode> find(const std::filesystem::path& file, size_t limit) const
+    {
+        if (m_generation == 0 || m_generation != ReadScope::generation()) return nullptr;
+        for (const Entry& entry : m_entries)
+            if (entry.limit == limit && entry.file == file.native()) return entry.tree;
+        return nullptr;
+    }
+    void keep(const std::filesystem::path& file, size_t limit, std::shared_ptr<const RegistryNode> tree)
+    {
+        const uint64_t generation = ReadScope::generation();
+        if (generation == 0) return;
+        if (generation != m_generation) m_entries.clear();
+        m_generation = generation;
+        m_entries.push_back({file.native(), limit, std::move(tree)});
+    }
+
+private:
+    struct Entry {
+        std::filesystem::path::string_type file;
+        size_t limit;
+        std::shared_ptr<const RegistryNode> tree;
+    };
+    uint64_t m_generation = 0;
+    std::vector<Entry> m_entries;
+};
+
+thread_local ScopeTrees t_scopeTrees;
+
+}  // namespace
+
 LONG HiveFile::read(const std::function<LONG(const RegistryNode&)>& use) const
 {
+    if (const std::shared_ptr<const RegistryNode> kept = t_scopeTrees.find(m_file, m_maxFileBytes)) return use(*kept);
     sweepStaleTemporaries(m_file.parent_path());
     // An operation's reads after its first take the bytes it read then.
     InputBytes content = ReadScope::readScoped(m_file, 2 * m_maxFileBytes);
@@ -205,6 +245,7 @@ LONG HiveFile::read(const std::function<LONG(const RegistryNode&)>& use) const
         tree = decoded;
         decodedTrees().keep(m_file, std::move(content.bytes), tree);
     }
+    t_scopeTrees.keep(m_file, m_maxFileBytes, tree);
     return use(*tree);
 }
 

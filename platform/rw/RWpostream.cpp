@@ -1,6 +1,6 @@
 #include "platform/rw/RWpostream.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace {
 
@@ -42,9 +42,12 @@ void RWpostream::putWide(const char16_t* data, size_t n)
 
 void RWpostream::putLine(long long value)
 {
+    // A settings tree writes hundreds of numbers: converted in place rather
+    // than through a formatted print, in the same decimal.
     char text[24];
-    const int n = std::snprintf(text, sizeof text, "%lld\n", value);
-    write(text, static_cast<size_t>(n));
+    char* end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+    *end++ = '\n';
+    write(text, static_cast<size_t>(end - text));
 }
 
 void RWpostream::putColumns(const char* text, int n)
@@ -97,8 +100,8 @@ void RWpostream::putEscaped(char c)
     } else if (byte > 0x20 && byte < 0x7F) {
         putColumns(&c, 1);
     } else {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+        constexpr char kDigits[] = "0123456789abcdef";
+        const char hex[4] = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
         putColumns(hex, 4);
     }
 }

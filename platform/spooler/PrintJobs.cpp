@@ -2,6 +2,7 @@
 // with a record beside it (SpoolerControl reads both back).
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ExclusiveFile.h"
+#include "platform/files/ReadScope.h"
 #include "platform/host/HostConfig.h"
 #include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/SpoolerCommon.h"
@@ -183,9 +184,25 @@ std::vector<SpooledJob> readJobRecords()
 
 DWORD queuedJobCount(std::u16string_view printer)
 {
+    // Every printer record of level 2 counts its jobs, and one engine call
+    // asks for the record several times: within an operation the queue is
+    // the one its first look found (as its state is), until it writes.
+    struct Queue {
+        uint64_t generation = 0;
+        std::vector<std::u16string> printers;  // of the queued jobs
+    };
+    thread_local Queue kept;
+    if (ReadScope::generation() == 0 || kept.generation != ReadScope::generation()) {
+        std::vector<std::u16string> printers;
+        for (auto& job : readJobRecords())
+            if (inQueue(job)) printers.push_back(std::move(job.printer));
+        kept.printers = std::move(printers);
+        // Taken after the read, which may have written a dead writer's job.
+        kept.generation = ReadScope::generation();
+    }
     DWORD count = 0;
-    for (const auto& job : readJobRecords())
-        if (inQueue(job) && equalsIgnoreCase(job.printer, printer)) ++count;
+    for (const std::u16string& name : kept.printers)
+        if (equalsIgnoreCase(name, printer)) ++count;
     return count;
 }
 

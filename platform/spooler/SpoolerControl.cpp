@@ -1,5 +1,6 @@
 #include "platform/spooler/SpoolerControl.h"
 
+#include "platform/files/ReadScope.h"
 #include "platform/spooler/SpoolerCommon.h"
 #include "platform/spooler/SpoolerNotify.h"
 
@@ -51,6 +52,8 @@ size_t SpoolerControl::removeEndedJobs(std::u16string_view printer)
         std::filesystem::remove(paths.data, ec);
         ++removed;
     }
+    // The operation sees the queue it left.
+    if (removed > 0) ReadScope::forget();
     return removed;
 }
 

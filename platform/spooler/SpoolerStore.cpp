@@ -372,10 +372,10 @@ bool stateFrom(const InputBytes& stored, SpoolerState& state)
 }
 
 // The stored state, read now under the caller's lock.
-bool readUnlocked(SpoolerState& state, InputBytes* read = nullptr)
+bool readUnlocked(SpoolerState& state, InputBytes* read = nullptr, const std::filesystem::path& file = stateFile())
 {
-    sweepStaleTemporaries(stateFile().parent_path());
-    InputBytes stored = readInputFile(stateFile(), kMaxStateBytes);
+    sweepStaleTemporaries(file.parent_path());
+    InputBytes stored = readInputFile(file, kMaxStateBytes);
     const bool whole = stateFrom(stored, state);
     if (read) *read = std::move(stored);
     return whole;
@@ -465,16 +465,34 @@ const std::vector<FormRecord>& builtinForms()
 
 SpoolerState loadState(bool* damaged)
 {
+    // An operation's reads after its first take the state it read then: kept
+    // parsed beside the scope's generation, they need neither the file's
+    // name nor its bytes.
+    struct Loaded {
+        uint64_t generation = 0;
+        SpoolerState state;
+        bool whole = false;
+    };
+    thread_local Loaded last;
+    if (ReadScope::generation() != 0 && last.generation == ReadScope::generation()) {
+        if (damaged) *damaged = !last.whole;
+        return last.state;
+    }
     SpoolerState state;
     InputBytes stored;
     bool whole = false;
-    // An operation's reads after its first take the state it read then.
-    if (ReadScope::find(stateFile(), stored)) {
+    const std::filesystem::path file = stateFile();
+    if (ReadScope::find(file, stored)) {
         whole = stateFrom(stored, state);
     } else {
         StateLock lock(false);
-        whole = readUnlocked(state, &stored);
-        ReadScope::keep(stateFile(), stored);
+        whole = readUnlocked(state, &stored, file);
+        ReadScope::keep(file, stored);
+    }
+    if (ReadScope::generation() != 0) {
+        last.generation = ReadScope::generation();
+        last.state = state;
+        last.whole = whole;
     }
     if (damaged) *damaged = !whole;
     return state;

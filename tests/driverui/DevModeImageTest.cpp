@@ -175,6 +175,31 @@ TEST_F(DevModeImageTest, OnePackerPacksManyTreesEachAPlainStream)
     }
 }
 
+// The packer answers an input it packed last from the stream it made then:
+// the same bytes again give the same stream, and an input of the same length
+// that differs in its last byte gets a stream of its own.
+TEST_F(DevModeImageTest, AnInputPackedAgainGivesItsStreamAndAnotherOfItsLengthItsOwn)
+{
+    GSettingsPacker& packer = GSettingsPacker::shared();
+    std::vector<uint8_t> input(1500);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<uint8_t>("settings"[i % 8]);
+    std::vector<uint8_t> changed = input;
+    changed.back() = 'X';
+    std::vector<std::vector<uint8_t>> streams;
+    for (const std::vector<uint8_t>* bytes : {&input, &input, &changed, &input}) {
+        std::vector<uint8_t> out(4096);
+        const size_t packed = packer.pack(bytes->data(), bytes->size(), out.data(), out.size());
+        ASSERT_GT(packed, 0u);
+        out.resize(packed);
+        EXPECT_EQ(inflateWithZlib(out.data(), packed), *bytes);
+        streams.push_back(out);
+    }
+    EXPECT_EQ(streams[1], streams[0]);
+    EXPECT_NE(streams[2], streams[0]);
+    EXPECT_EQ(streams[3], streams[0]);
+}
+
 TEST_F(DevModeImageTest, AStreamLongerThanItsInputIsTakenWhenItFits)
 {
     // A packer that held streams to their input's length used to refuse

@@ -225,6 +225,34 @@ TEST_F(DeviceSettingsTest, TheFormWalksOfferCodedFormsAndStopWhenAsked)
     EXPECT_EQ(device->enumAllForms(nullptr, nullptr, tree), 0u);
 }
 
+// The spooler's form list comes back whole whatever its length: the usual
+// one in one call, a long one after asking its size; a form added after a
+// PDEV's set-up is listed at once.
+TEST_F(DeviceSettingsTest, TheFormListOfAnyLengthIsReadWhole)
+{
+    auto device = newDevice();
+    GPdevNT pdev {};
+    ASSERT_TRUE(enable(*device, pdev, publicDevMode()));
+    const std::vector<GDeviceSettingsNT::Form> builtIn = device->formList();
+    ASSERT_GT(builtIn.size(), 40u);
+    EXPECT_EQ(builtIn.front().name, u"Letter");
+    EXPECT_EQ(builtIn.back().name, u"German Legal Fanfold");
+    // Each form takes its record and its name: 200 of them are some 20 KB.
+    for (int i = 0; i < 200; ++i) {
+        const std::string digits = std::to_string(i);
+        std::u16string name = u"Quire Sheet Number " + std::u16string(digits.begin(), digits.end());
+        FORM_INFO_1W form {FORM_USER, name.data(), {100000 + i, 150000}, {0, 0, 100000 + i, 150000}};
+        ASSERT_TRUE(AddFormW(m_printer, 1, reinterpret_cast<LPBYTE>(&form)));
+        if (i == 0) EXPECT_EQ(device->formList().back().name, u"Quire Sheet Number 0");
+    }
+    const std::vector<GDeviceSettingsNT::Form> forms = device->formList();
+    ASSERT_EQ(forms.size(), builtIn.size() + 200);
+    EXPECT_EQ(forms.front().name, u"Letter");
+    EXPECT_EQ(forms.back().name, u"Quire Sheet Number 199");
+    EXPECT_EQ(forms.back().size.cx, 100199);
+    EXPECT_EQ(device->formCount(), builtIn.size() + 200);
+}
+
 // A stored group comes back whole whatever its size: small ones are read in
 // one call, one past the usual read size after asking its size; a group
 // never stored is none.

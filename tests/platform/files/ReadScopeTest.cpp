@@ -125,4 +125,28 @@ TEST(ReadScopeTest, TheSpoolerStateInAScopeIsItsFirstReadOrItsOwnChange)
     EXPECT_FALSE(before.empty());
 }
 
+// A change another process makes to the spooler's state while a scope runs
+// is read by the next scope.
+TEST(ReadScopeTest, TheNextScopeReadsTheSpoolerStateAnotherProcessChanged)
+{
+    kv::test::TempStateRoot root;
+    using kv::platform::spooler::SpoolerState;
+    const auto addPort = [](const char16_t* name) {
+        return kv::platform::spooler::updateState([&](SpoolerState& state) {
+            state.ports.push_back({name, u"Local Port", u"Local Port", 1});
+            return true;
+        });
+    };
+    ASSERT_TRUE(addPort(u"FIRST:"));
+    {
+        ReadScope scope;
+        EXPECT_TRUE(kv::platform::spooler::loadState().findPort(u"FIRST:"));
+        ASSERT_TRUE(kv::test::runInChild([&] { return addPort(u"SECOND:") != 0; }));
+        EXPECT_FALSE(kv::platform::spooler::loadState().findPort(u"SECOND:"));
+    }
+    ReadScope next;
+    EXPECT_TRUE(kv::platform::spooler::loadState().findPort(u"SECOND:"));
+    EXPECT_TRUE(kv::platform::spooler::loadState().findPort(u"FIRST:"));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/printerdata/PrinterData.h"
 
+#include "platform/files/ReadScope.h"
 #include "platform/host/HostConfig.h"
 #include "platform/printerdata/DriverDataFile.h"
 #include "platform/printerdata/PrinterDataStore.h"
@@ -209,6 +210,53 @@ TEST_F(PrinterDataTest, AnotherProcessReadsWhatOneWrote)
     EXPECT_EQ(GetPrinterDataA(m_printer, "Model_Name", &type, reinterpret_cast<BYTE*>(text), 4, &needed),
         DWORD(ERROR_SUCCESS));
     EXPECT_EQ(std::string(text, needed), "KV");
+}
+
+// One operation (an engine call's scope) reads a printer's values as its
+// first read found them, or as its own write left them, whatever another
+// process writes meanwhile; the next operation reads the other process's
+// value. Two printers read in turn keep their own values.
+TEST_F(PrinterDataTest, AnOperationReadsItsFirstReadOrItsOwnWriteAndTheNextReadsAnotherProcesss)
+{
+    const auto read = [](HANDLE printer) {
+        DWORD value = 0, type = 0, needed = 0;
+        const DWORD status =
+            GetPrinterDataW(printer, u"Level", &type, reinterpret_cast<BYTE*>(&value), sizeof value, &needed);
+        return status == ERROR_SUCCESS ? value : ~DWORD(0);
+    };
+    const auto writeElsewhere = [](DWORD value) {
+        return kv::test::runInChild(
+            [value] { return PrinterDataStore("KV Color 1200").set(u"Level", REG_DWORD, dword(value)) == 0; });
+    };
+    int cell = 0;
+    HANDLE other = &cell;
+    kv::platform::registerPrinterHandle(other, "KV Mono 600");
+    ASSERT_EQ(PrinterDataStore("KV Mono 600").set(u"Level", REG_DWORD, dword(60)), ERROR_SUCCESS);
+    ASSERT_TRUE(writeElsewhere(1));
+    {
+        kv::platform::ReadScope operation;
+        EXPECT_EQ(read(m_printer), 1u);
+        ASSERT_TRUE(writeElsewhere(2));
+        EXPECT_EQ(read(m_printer), 1u);
+        EXPECT_EQ(read(other), 60u);
+        const std::vector<uint8_t> own = dword(3);
+        ASSERT_EQ(SetPrinterDataW(m_printer, u"Level", REG_DWORD, own.data(), 4), DWORD(ERROR_SUCCESS));
+        EXPECT_EQ(read(m_printer), 3u);
+        ASSERT_TRUE(writeElsewhere(4));
+        EXPECT_EQ(read(m_printer), 3u);
+        EXPECT_EQ(read(other), 60u);
+    }
+    EXPECT_EQ(read(m_printer), 4u);
+    {
+        kv::platform::ReadScope operation;
+        EXPECT_EQ(read(m_printer), 4u);
+        ASSERT_TRUE(writeElsewhere(5));
+    }
+    {
+        kv::platform::ReadScope operation;
+        EXPECT_EQ(read(m_printer), 5u);
+    }
+    kv::platform::unregisterPrinterHandle(other);
 }
 
 // The printer's data file, made by storing a first value.

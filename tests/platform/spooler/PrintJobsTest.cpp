@@ -1,3 +1,4 @@
+#include "platform/files/ReadScope.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "platform/spooler/SpoolerFaults.h"
@@ -464,6 +465,40 @@ TEST_F(PrintJobsTest, WritersKilledAtRandomLoseNoEndedJob)
                 EXPECT_TRUE(records.count(spooler::jobPaths(id).data)) << id;
         });
     EXPECT_FALSE(ended.empty());
+}
+
+// The job count of the printer's record, as one operation (an engine call's
+// scope) asks for it many times: the queue its first look found, or the one
+// its own job or its taking of the ended jobs left; a job another process
+// spools meanwhile is counted by the next operation.
+TEST_F(PrintJobsTest, AnOperationCountsTheQueueItFoundOrLeftAndTheNextCountsAnotherProcesssJob)
+{
+    HANDLE h = openA("Office");
+    {
+        ReadScope operation;
+        EXPECT_EQ(jobCount(h), 0u);
+        ASSERT_TRUE(runInChild([] { return spoolJob() != 0; }));
+        EXPECT_EQ(jobCount(h), 0u);
+        ASSERT_NE(startDoc(h, "own", "RAW"), 0u);
+        EXPECT_EQ(jobCount(h), 2u);  // its own and, read again, the other process's
+        ASSERT_TRUE(EndDocPrinter(h));
+        EXPECT_EQ(jobCount(h), 2u);
+        ASSERT_TRUE(runInChild([] { return spoolJob() != 0; }));
+        EXPECT_EQ(jobCount(h), 2u);
+    }
+    EXPECT_EQ(jobCount(h), 3u);
+    {
+        ReadScope operation;
+        EXPECT_EQ(jobCount(h), 3u);
+        EXPECT_EQ(SpoolerControl::removeEndedJobs(u"Office"), 3u);
+        EXPECT_EQ(jobCount(h), 0u);
+        ASSERT_TRUE(runInChild([] { return spoolJob() != 0; }));
+    }
+    {
+        ReadScope operation;
+        EXPECT_EQ(jobCount(h), 1u);
+    }
+    EXPECT_TRUE(ClosePrinter(h));
 }
 
 }  // namespace
