@@ -203,12 +203,11 @@ void setFaceTransform(FT_Face face, const Xform& x, double scale, bool italic)
 Font::Font() : FONTOBJ {} { registerObject(this, kKind); }
 Font::~Font() { unregisterObject(this); }
 
-HGLYPH Font::glyphIndex(char16_t c) const
+HGLYPH Font::lookUpGlyph(char16_t c) const
 {
-    constexpr HGLYPH kUnknown = 0xFFFFFFFF;
-    if (glyphsOfCodes.empty()) glyphsOfCodes.assign(0x10000, kUnknown);
+    if (glyphsOfCodes.empty()) glyphsOfCodes.assign(0x10000, kUnknownGlyph);
     HGLYPH& glyph = glyphsOfCodes[c];
-    if (glyph == kUnknown) glyph = FT_Get_Char_Index(face->face, c);
+    if (glyph == kUnknownGlyph) glyph = FT_Get_Char_Index(face->face, c);
     return glyph;
 }
 
@@ -218,7 +217,7 @@ LONG Font::advance(HGLYPH glyph) const
     return static_cast<LONG>((face->face->glyph->advance.x + 32) >> 6);
 }
 
-POINTL Font::advanceVector(HGLYPH glyph) const
+POINTL Font::measureAdvance(HGLYPH glyph) const
 {
     if (style.vertical) return {0, static_cast<LONG>(face->face->size->metrics.y_ppem) * 64};
     const bool known = glyph < static_cast<HGLYPH>(face->face->num_glyphs);
@@ -288,9 +287,17 @@ std::unique_ptr<String> makeString(
     Font& font, const std::u16string& text, POINTL origin, bool givePositions, ULONG batch, FLONG accel, ULONG charInc)
 {
     auto run = std::make_unique<String>();
-    run->text.assign(text.begin(), text.end());
-    run->text.push_back(0);
-    run->glyphs.reserve(text.size());
+    run->text.resize(text.size() + 1);
+    run->glyphs.resize(text.size());
+    layOutString(*run, font, text, origin, run->glyphs.data(), run->text.data(), givePositions, batch, accel, charInc);
+    return run;
+}
+
+void layOutString(String& run, Font& font, std::u16string_view text, POINTL origin, GLYPHPOS* positions, char16_t* copy,
+    bool givePositions, ULONG batch, FLONG accel, ULONG charInc)
+{
+    std::copy(text.begin(), text.end(), copy);
+    copy[text.size()] = 0;
     const bool byIndex = (accel & SO_GLYPHINDEX_TEXTOUT) != 0;
     // The direction of a fixed increment: along the turned baseline.
     const double radians = font.style.angle * std::numbers::pi / 180;
@@ -301,8 +308,8 @@ std::unique_ptr<String> makeString(
     LONG x = origin.x, y = origin.y;
     LONG left = x, right = x, top = y, bottom = y;
     for (size_t i = 0; i < text.size(); ++i) {
-        HGLYPH glyph = byIndex ? text[i] : font.glyphIndex(text[i]);
-        run->glyphs.push_back({glyph, nullptr, {x, y}});
+        const HGLYPH glyph = byIndex ? text[i] : font.glyphIndex(text[i]);
+        positions[i] = {glyph, nullptr, {x, y}};
         if (charInc != 0) {
             x = saturatedLong(std::llround(origin.x + unitX * double(charInc) * double(i + 1)));
             y = saturatedLong(std::llround(origin.y + unitY * double(charInc) * double(i + 1)));
@@ -317,27 +324,26 @@ std::unique_ptr<String> makeString(
         top = std::min(top, y);
         bottom = std::max(bottom, y);
     }
-    run->positions = run->glyphs.data();
-    run->cGlyphs = static_cast<ULONG>(run->glyphs.size());
-    run->ulCharInc = charInc;
+    run.positions = positions;
+    run.cGlyphs = static_cast<ULONG>(text.size());
+    run.ulCharInc = charInc;
     const bool horizontal = font.style.angle == 0 && !font.style.vertical;
     const bool vertical = font.style.vertical || (font.style.angle == 90 || font.style.angle == 270);
     // Reversed: the pens go left along a horizontal run or up a vertical one.
     const bool reversed = (horizontal && font.style.mirror) || (vertical && unitY < 0);
-    run->flAccel =
+    run.flAccel =
         accel | (horizontal ? SO_HORIZONTAL : 0) | (vertical ? SO_VERTICAL : 0) | (reversed ? SO_REVERSED : 0);
     // The background box holds the pens' path and the em's height across it.
     const LONG ascent = font.ascent(), descent = font.descent();
     if (horizontal)
-        run->rclBkGround = {left, saturatedLong(int64_t(y) - ascent), right, saturatedLong(int64_t(y) + descent)};
+        run.rclBkGround = {left, saturatedLong(int64_t(y) - ascent), right, saturatedLong(int64_t(y) + descent)};
     else
-        run->rclBkGround = {saturatedLong(int64_t(left) - ascent), saturatedLong(int64_t(top) - ascent),
+        run.rclBkGround = {saturatedLong(int64_t(left) - ascent), saturatedLong(int64_t(top) - ascent),
             saturatedLong(int64_t(right) + ascent), saturatedLong(int64_t(bottom) + descent)};
-    run->pgp = givePositions ? run->positions : nullptr;
-    run->pwszOrg = reinterpret_cast<LPWSTR>(run->text.data());
-    run->batch = batch ? batch : 8;
-    run->codePage = 1252;
-    return run;
+    run.pgp = givePositions ? run.positions : nullptr;
+    run.pwszOrg = reinterpret_cast<LPWSTR>(copy);
+    run.batch = batch ? batch : 8;
+    run.codePage = 1252;
 }
 
 String::String() : STROBJ {} { registerObject(this, kKind); }
