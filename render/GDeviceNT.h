@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/driver/GJobContext.h"
+#include "engine/foundation/GPoint.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/graphics/GPaint.h"
 #include "platform/gdi/Winddi.h"
@@ -553,6 +554,8 @@ private:
     // other command has come since its run.
     uint32_t m_commandsProcessed = 0;
     uint32_t m_textBundleSent = 0;
+    // The positions of the run being made; it only grows.
+    std::vector<GPoint> m_textPositions;
     ULONG m_cachedUniq = 0;
     LONG m_cachedWidth = 0;
     LONG m_cachedHeight = 0;

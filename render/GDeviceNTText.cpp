@@ -205,8 +205,16 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
         if (string->pwszOrg == nullptr) return nullptr;
         codes = reinterpret_cast<uint16_t*>(string->pwszOrg);
     }
-    std::unique_ptr<GPoint[]> points(new (std::nothrow) GPoint[count]);
-    if (!points) return nullptr;
+    // The string keeps the steps between the positions, not the positions:
+    // the device's buffer serves every run.
+    if (m_textPositions.size() < count) {
+        try {
+            m_textPositions.resize(count);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    GPoint* const points = m_textPositions.data();
     if (string->ulCharInc != 0) {
         const LONG step =
             (accel & SO_REVERSED) != 0 ? -static_cast<LONG>(string->ulCharInc) : static_cast<LONG>(string->ulCharInc);
@@ -236,7 +244,7 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
     const bool owned = copied != nullptr;
     uint16_t* text = owned ? copied.get() : codes;
     auto* run = new (std::nothrow)
-        GTextStringGraphic(font, text, owned ? 1 : 0, encoding, points.get(), static_cast<uint16_t>(count), nullptr);
+        GTextStringGraphic(font, text, owned ? 1 : 0, encoding, points, static_cast<uint16_t>(count), nullptr);
     if (run != nullptr && owned) (void)copied.release();
     return run;
 }

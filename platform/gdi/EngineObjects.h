@@ -8,6 +8,7 @@
 #include "platform/gdi/Winddi.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -248,12 +249,28 @@ struct Font : FONTOBJ {
         return measureAdvance(glyph);
     }
     mutable std::vector<std::optional<POINTL>> advances;  // by glyph index
-    LONG ascent() const;                                  // device pixels above the baseline
-    LONG descent() const;                                 // device pixels below it
+    // A code's glyph and the pen's step after it in whole device pixels, as
+    // a run places its glyphs; kept by code in pages of 256 codes made as
+    // they are first used, so that a run finds both in one look.
+    struct CodeStep {
+        HGLYPH glyph = 0;
+        POINTL step {};
+        bool known = false;
+    };
+    const CodeStep& stepOfCode(char16_t c) const
+    {
+        if (const auto& page = codeSteps[c >> 8])
+            if (const CodeStep& kept = page[c & 0xFF]; kept.known) return kept;
+        return measureCode(c);
+    }
+    mutable std::array<std::unique_ptr<CodeStep[]>, 256> codeSteps;
+    LONG ascent() const;   // device pixels above the baseline
+    LONG descent() const;  // device pixels below it
 
 private:
     HGLYPH lookUpGlyph(char16_t c) const;
     POINTL measureAdvance(HGLYPH glyph) const;
+    const CodeStep& measureCode(char16_t c) const;
 };
 
 // A font object over a font file (a name in the control surface's font

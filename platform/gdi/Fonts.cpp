@@ -234,6 +234,18 @@ POINTL Font::measureAdvance(HGLYPH glyph) const
     return step;
 }
 
+const Font::CodeStep& Font::measureCode(char16_t c) const
+{
+    auto& page = codeSteps[c >> 8];
+    if (!page) page = std::make_unique<CodeStep[]>(256);
+    CodeStep& kept = page[c & 0xFF];
+    kept.glyph = glyphIndex(c);
+    const POINTL step = advanceVector(kept.glyph);
+    kept.step = {LONG((int64_t(step.x) + 32) >> 6), LONG((int64_t(step.y) + 32) >> 6)};
+    kept.known = true;
+    return kept;
+}
+
 LONG Font::ascent() const { return static_cast<LONG>((face->face->size->metrics.ascender + 32) >> 6); }
 LONG Font::descent() const { return static_cast<LONG>((-face->face->size->metrics.descender + 32) >> 6); }
 
@@ -307,22 +319,64 @@ void layOutString(String& run, Font& font, std::u16string_view text, POINTL orig
     // round to the other side of the page.
     LONG x = origin.x, y = origin.y;
     LONG left = x, right = x, top = y, bottom = y;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const HGLYPH glyph = byIndex ? text[i] : font.glyphIndex(text[i]);
-        positions[i] = {glyph, nullptr, {x, y}};
-        if (charInc != 0) {
+    if (charInc != 0) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            positions[i] = {byIndex ? text[i] : font.glyphIndex(text[i]), nullptr, {x, y}};
             x = saturatedLong(std::llround(origin.x + unitX * double(charInc) * double(i + 1)));
             y = saturatedLong(std::llround(origin.y + unitY * double(charInc) * double(i + 1)));
-        } else {
-            const POINTL step = font.advanceVector(glyph);
-            // Each step rounded to whole pixels, as the engine places glyphs.
-            x = saturatedLong(int64_t(x) + ((int64_t(step.x) + 32) >> 6));
-            y = saturatedLong(int64_t(y) + ((int64_t(step.y) + 32) >> 6));
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+    } else {
+        // Each glyph's step first, rounded to whole pixels as the engine
+        // places glyphs, in the pen's place; then the pens, each after the
+        // one before. Apart, the look-ups of one pass need not wait for the
+        // sums of the other.
+        // The sums of the steps' sizes bound how far a pen gets.
+        int64_t spanX = 0, spanY = 0;
+        if (byIndex) {
+            for (size_t i = 0; i < text.size(); ++i) {
+                const POINTL step = font.advanceVector(text[i]);
+                positions[i] = {
+                    text[i], nullptr, {LONG((int64_t(step.x) + 32) >> 6), LONG((int64_t(step.y) + 32) >> 6)}};
+                spanX += std::abs(int64_t(positions[i].ptl.x));
+                spanY += std::abs(int64_t(positions[i].ptl.y));
+            }
+        } else {
+            for (size_t i = 0; i < text.size(); ++i) {
+                const Font::CodeStep& code = font.stepOfCode(text[i]);
+                positions[i] = {code.glyph, nullptr, code.step};
+                spanX += std::abs(int64_t(code.step.x));
+                spanY += std::abs(int64_t(code.step.y));
+            }
+        }
+        constexpr int64_t kLongMax = std::numeric_limits<LONG>::max();
+        if (std::abs(int64_t(x)) + spanX <= kLongMax && std::abs(int64_t(y)) + spanY <= kLongMax) {
+            // No pen can reach the end of the range: plain sums.
+            for (size_t i = 0; i < text.size(); ++i) {
+                const POINTL step = positions[i].ptl;
+                positions[i].ptl = {x, y};
+                x += step.x;
+                y += step.y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        } else {
+            for (size_t i = 0; i < text.size(); ++i) {
+                const POINTL step = positions[i].ptl;
+                positions[i].ptl = {x, y};
+                x = saturatedLong(int64_t(x) + step.x);
+                y = saturatedLong(int64_t(y) + step.y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
     }
     run.positions = positions;
     run.cGlyphs = static_cast<ULONG>(text.size());
