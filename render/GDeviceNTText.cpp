@@ -229,13 +229,15 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
                       textCoordinate(
                           static_cast<LONG>(std::clamp<int64_t>(glyphs[0].ptl.y + along, INT32_MIN, INT32_MAX))));
         }
+    } else if ((accel & SO_HORIZONTAL) != 0) {
+        // Along one baseline: the first glyph's y for all.
+        const int16_t y = textCoordinate(glyphs[0].ptl.y);
+        for (ULONG i = 0; i < count; ++i)
+            points[i] = GPoint(textCoordinate(glyphs[i].ptl.x), y);
     } else {
         for (ULONG i = 0; i < count; ++i) {
             LONG x = glyphs[i].ptl.x, y = glyphs[i].ptl.y;
-            if ((accel & SO_HORIZONTAL) != 0)
-                y = glyphs[0].ptl.y;
-            else if ((accel & SO_VERTICAL) != 0)
-                x = glyphs[0].ptl.x;
+            if ((accel & SO_VERTICAL) != 0) x = glyphs[0].ptl.x;
             points[i] = GPoint(textCoordinate(x), textCoordinate(y));
         }
     }
