@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kv::gdi {
@@ -227,6 +228,10 @@ struct Font : FONTOBJ {
         std::unique_ptr<Path> path;
     };
     std::vector<std::unique_ptr<Glyph>> glyphs;  // valid until the next FONTOBJ_cGetGlyphs
+    // The glyph bits handed out, kept by glyph as an engine keeps its glyph
+    // cache: a job that downloads its glyphs again asks for the same bits.
+    // Valid as long as the font object.
+    std::unordered_map<HGLYPH, std::unique_ptr<Glyph>> keptBits;
 
     // Looked up once a code; a run asks for every glyph, so the kept answer
     // is read inline.

@@ -29,6 +29,9 @@ std::atomic<ULONG> g_fontUniq {1};
 // The largest font file read, and the largest em height drawn.
 constexpr size_t kMaxFontFileBytes = 64u << 20;
 constexpr LONG kMaxFontEmPixels = 4096;
+// The glyph bits a font object keeps at most; later ones last until the
+// next call, as they always do.
+constexpr size_t kMaxKeptGlyphs = 4096;
 
 FIX fixOf26Dot6(FT_Pos v) { return static_cast<FIX>(v / 4); }
 
@@ -412,6 +415,11 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
     Font* font = engineObject<Font>(pfo);
     if (!font || !phg || !ppvGlyph || cGlyph == 0 || (iMode != FO_GLYPHBITS && iMode != FO_PATHOBJ)) return 0;
     font->glyphs.clear();
+    if (iMode == FO_GLYPHBITS)
+        if (const auto kept = font->keptBits.find(phg[0]); kept != font->keptBits.end()) {
+            *ppvGlyph = &kept->second->data;
+            return 1;
+        }
     FT_Face face = font->face->face;
     auto glyph = std::make_unique<Font::Glyph>();
     glyph->data.hg = phg[0];
@@ -470,7 +478,10 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
     }
     glyph->data.gdf = glyph->def;
     *ppvGlyph = &glyph->data;
-    font->glyphs.push_back(std::move(glyph));
+    if (iMode == FO_GLYPHBITS && font->keptBits.size() < kMaxKeptGlyphs)
+        font->keptBits.emplace(phg[0], std::move(glyph));
+    else
+        font->glyphs.push_back(std::move(glyph));
     return 1;
 }
 
