@@ -286,7 +286,13 @@ R DeviceContext::guarded(const char* name, R failure, F call)
         if (!m_timing) return call();
         const auto start = std::chrono::steady_clock::now();
         R answer = call();
-        EntryTime& time = m_entryTimes[name];
+        // A page calls one entry many times in a row: its literal name finds
+        // the entry's times again without a search.
+        if (name != m_lastTimedName) {
+            m_lastTimed = &m_entryTimes[name];
+            m_lastTimedName = name;
+        }
+        EntryTime& time = *m_lastTimed;
         ++time.calls;
         time.spent += std::chrono::steady_clock::now() - start;
         return answer;
@@ -597,7 +603,10 @@ void DeviceContext::timeEntries(bool on)
 {
     std::lock_guard lock(m_mutex);
     m_timing = on;
-    if (on) m_entryTimes.clear();
+    if (on) {
+        m_entryTimes.clear();
+        m_lastTimedName = nullptr;
+    }
 }
 
 void DeviceContext::disable()

@@ -309,6 +309,8 @@ private:
     bool m_timing = false;
     bool m_threw = false;                                // the last guarded entry threw
     std::map<std::string_view, EntryTime> m_entryTimes;  // keyed by the entries' literal names
+    const char* m_lastTimedName = nullptr;               // the entry timed last, and its times
+    EntryTime* m_lastTimed = nullptr;
     // The rows of the last source bitmaps drawn, by the call's pixels, format
     // and palette: a program draws the same picture again and again, and a
     // call of one gets a bitmap of its own over the kept rows instead of
