@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/driver/GJobContext.h"
+#include "engine/foundation/GPoint.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/graphics/GPaint.h"
 #include "platform/gdi/Winddi.h"
@@ -269,6 +270,11 @@ public:
     [[nodiscard]] GPaint* textPaintForBrush(BRUSHOBJ* brush);
     [[nodiscard]] GBrush* newBrush(BRUSHOBJ* brush, POINTL* origin, ULONG mix);
     [[nodiscard]] GBrush* newTextBrush(BRUSHOBJ* brush);
+    // The bundle of a glyph run (clip, foreground brush, raster operation of
+    // the mix): for a run that is its command's only graphic (`alone`), the
+    // one kept for the run before when it had the same, else a new one; null
+    // when it cannot be made.
+    MPersistentObject* textBundle(CLIPOBJ* clip, BRUSHOBJ* foreground, ULONG mix, bool alone);
     [[nodiscard]] GPen* newPen(BRUSHOBJ* brush, POINTL* origin, ULONG mix, LINEATTRS* line, XFORMOBJ* transform);
     // The unit of cosmetic styles: ((X + Y) / 2) / 50 device units.
     static int16_t styleUnit(int32_t xResolution, int32_t yResolution);
@@ -334,6 +340,12 @@ public:
     // --- The job context and driver parts.
     uint32_t serverHandle() const override;
     uint16_t deviceStatus() override { return 0; }
+    // Counts the command, then processes it as every job context does.
+    [[nodiscard]] uint16_t processCommand(GCommand* command) override
+    {
+        ++m_commandsProcessed;
+        return GJobContext::processCommand(command);
+    }
     // The collected path is not drawn; it stays collected.
     void endOutermostPath(uint32_t) override { }
     int32_t closesFigure(uint32_t request) override { return isClosedRenderMode(request); }
@@ -542,6 +554,28 @@ private:
     // its own.
     MHandle<GPaint> m_textPaint;
     uint32_t m_textPaintColour = 0;
+    // The bundle of the last text run (clip, brush, raster operation) and
+    // what it was made of: the runs of a page with the same clip, paint and
+    // mix share it, as they share the paint. The job's filters add their
+    // choices to a bundle as it goes by, so it is dropped at each page start.
+    struct TextBundleKey {
+        const GPaint* paint = nullptr;
+        ULONG clipComplexity = DC_TRIVIAL;  // DC_TRIVIAL or DC_RECT
+        LONG left = 0, top = 0, right = 0, bottom = 0;
+        uint32_t mix = 0;
+        bool operator==(const TextBundleKey&) const = default;
+    };
+    MHandle<MPersistentObject> m_textBundle;
+    TextBundleKey m_textBundleKey;
+    // The commands this device has processed, and their number when the
+    // kept bundle's run was sent. A job's devices file a state they are
+    // handed and send an attribute only while it is marked changed, so a
+    // bundle is handed again only while it is still the state they hold: no
+    // other command has come since its run.
+    uint32_t m_commandsProcessed = 0;
+    uint32_t m_textBundleSent = 0;
+    // The positions of the run being made; it only grows.
+    std::vector<GPoint> m_textPositions;
     ULONG m_cachedUniq = 0;
     LONG m_cachedWidth = 0;
     LONG m_cachedHeight = 0;

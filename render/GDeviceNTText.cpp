@@ -72,15 +72,15 @@ BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
     if (!run) return FALSE;
     (void)engineFont.release();  // the run has it
 
-    if (auto* bundle = new (std::nothrow) GGraphicBundle) {
-        if (GClip* c = clipFor(clip)) bundle->setClip(c);
-        if (GBrush* b = newTextBrush(foreground)) bundle->setBrush(b);
-        if (GRasterOperation* rop = newRasterOperation(kTextBackgroundMix << 8 | (mix & 0xFF)))
-            bundle->setRasterOperation(rop);
-        run->setState(bundle);
-    }
+    // A run drawn alone may share the bundle of the run before; one after an
+    // opaque box or before its lines may not (see textBundle).
+    const bool runAlone = opaque == nullptr && (extra == nullptr || isTerminator(*extra));
+    if (MPersistentObject* bundle = textBundle(clip, foreground, mix, runAlone)) run->setState(bundle);
     std::unique_ptr<GTextGraphic> text(new (std::nothrow) GTextGraphic);
-    if (!text) return TRUE;
+    if (!text) {
+        m_textBundle.release();
+        return TRUE;
+    }
     if (opaque != nullptr) {
         std::unique_ptr<GRectangleGraphic> box(
             new (std::nothrow) GRectangleGraphic(normalisedBox(*opaque), nullptr, 0));
@@ -105,7 +105,63 @@ BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
         }
         text->insert(line.release());
     }
-    return sendGraphic(text.release()) ? TRUE : kDdiError;
+    // The bundle is kept for the next run only when it is the last state
+    // the job's devices filed: the run was the command's only graphic.
+    const bool sent = sendGraphic(text.release());
+    if (sent && runAlone)
+        m_textBundleSent = m_commandsProcessed;
+    else
+        m_textBundle.release();
+    return sent ? TRUE : kDdiError;
+}
+
+MPersistentObject* GDeviceNT::textBundle(CLIPOBJ* clip, BRUSHOBJ* foreground, ULONG mix, bool alone)
+{
+    const auto make = [&]() -> GGraphicBundle* {
+        auto* bundle = new (std::nothrow) GGraphicBundle;
+        if (bundle == nullptr) return nullptr;
+        if (GClip* c = clipFor(clip)) bundle->setClip(c);
+        if (GBrush* b = newTextBrush(foreground)) bundle->setBrush(b);
+        if (GRasterOperation* rop = newRasterOperation(kTextBackgroundMix << 8 | (mix & 0xFF)))
+            bundle->setRasterOperation(rop);
+        return bundle;
+    };
+    // Shared only by a run that is its command's only graphic, where the
+    // bundle is made of the clip's bounds and a solid colour's paint alone: a
+    // collected clip path, a complex clip, a pattern and the colour override
+    // make theirs anew.
+    const bool plainClip = clip == nullptr || clip->iDComplexity == DC_TRIVIAL || clip->iDComplexity == DC_RECT;
+    if (!alone || currentClip() != nullptr || !plainClip || m_overrideOn != 0 || foreground == nullptr ||
+        foreground->iSolidColor == 0xFFFFFFFF) {
+        m_textBundle.release();
+        return make();
+    }
+    TextBundleKey key;
+    // The paint of the colour, kept by the device: the same paint for the
+    // same colour.
+    key.paint = paintOf(foreground, true);
+    if (key.paint == nullptr) {
+        m_textBundle.release();
+        return make();
+    }
+    if (clip != nullptr && clip->iDComplexity == DC_RECT) {
+        key.clipComplexity = DC_RECT;
+        key.left = clip->rclBounds.left;
+        key.top = clip->rclBounds.top;
+        key.right = clip->rclBounds.right;
+        key.bottom = clip->rclBounds.bottom;
+    }
+    key.mix = mix & 0xFF;
+    if (!m_textBundle || !(key == m_textBundleKey) || m_commandsProcessed != m_textBundleSent) {
+        GGraphicBundle* made = make();
+        if (made == nullptr) {
+            m_textBundle.release();
+            return nullptr;
+        }
+        m_textBundle = MHandle<MPersistentObject>(made);
+        m_textBundleKey = key;
+    }
+    return m_textBundle.get();
 }
 
 GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
@@ -149,8 +205,16 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
         if (string->pwszOrg == nullptr) return nullptr;
         codes = reinterpret_cast<uint16_t*>(string->pwszOrg);
     }
-    std::unique_ptr<GPoint[]> points(new (std::nothrow) GPoint[count]);
-    if (!points) return nullptr;
+    // The string keeps the steps between the positions, not the positions:
+    // the device's buffer serves every run.
+    if (m_textPositions.size() < count) {
+        try {
+            m_textPositions.resize(count);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    GPoint* const points = m_textPositions.data();
     if (string->ulCharInc != 0) {
         const LONG step =
             (accel & SO_REVERSED) != 0 ? -static_cast<LONG>(string->ulCharInc) : static_cast<LONG>(string->ulCharInc);
@@ -165,13 +229,15 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
                       textCoordinate(
                           static_cast<LONG>(std::clamp<int64_t>(glyphs[0].ptl.y + along, INT32_MIN, INT32_MAX))));
         }
+    } else if ((accel & SO_HORIZONTAL) != 0) {
+        // Along one baseline: the first glyph's y for all.
+        const int16_t y = textCoordinate(glyphs[0].ptl.y);
+        for (ULONG i = 0; i < count; ++i)
+            points[i] = GPoint(textCoordinate(glyphs[i].ptl.x), y);
     } else {
         for (ULONG i = 0; i < count; ++i) {
             LONG x = glyphs[i].ptl.x, y = glyphs[i].ptl.y;
-            if ((accel & SO_HORIZONTAL) != 0)
-                y = glyphs[0].ptl.y;
-            else if ((accel & SO_VERTICAL) != 0)
-                x = glyphs[0].ptl.x;
+            if ((accel & SO_VERTICAL) != 0) x = glyphs[0].ptl.x;
             points[i] = GPoint(textCoordinate(x), textCoordinate(y));
         }
     }
@@ -180,7 +246,7 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
     const bool owned = copied != nullptr;
     uint16_t* text = owned ? copied.get() : codes;
     auto* run = new (std::nothrow)
-        GTextStringGraphic(font, text, owned ? 1 : 0, encoding, points.get(), static_cast<uint16_t>(count), nullptr);
+        GTextStringGraphic(font, text, owned ? 1 : 0, encoding, points, static_cast<uint16_t>(count), nullptr);
     if (run != nullptr && owned) (void)copied.release();
     return run;
 }

@@ -90,19 +90,19 @@ std::string fontProblem(const std::string& font, const std::string& problem)
 // stand (above for a negative one), `thickness` pixels deep.
 std::vector<POINTL> turnedLine(const Font& font, const String& run, LONG offset, LONG thickness)
 {
-    if (run.glyphs.empty()) return {};
+    if (run.cGlyphs == 0) return {};
     const double radians = font.style.vertical ? 1.5 * std::numbers::pi : font.style.angle * std::numbers::pi / 180;
     const double mirror = font.style.mirror ? -1 : 1;
     // Along the baseline, and down from it towards the glyphs' feet.
     const double alongX = std::cos(radians) * mirror, alongY = -std::sin(radians);
     const double downX = std::sin(radians), downY = std::cos(radians);
-    const POINTL first = run.glyphs.front().ptl;
+    const POINTL first = run.positions[0].ptl;
     double endX = first.x, endY = first.y;
     if (run.ulCharInc != 0) {
-        endX += alongX * double(run.ulCharInc) * double(run.glyphs.size());
-        endY += alongY * double(run.ulCharInc) * double(run.glyphs.size());
+        endX += alongX * double(run.ulCharInc) * double(run.cGlyphs);
+        endY += alongY * double(run.ulCharInc) * double(run.cGlyphs);
     } else {
-        const GLYPHPOS& last = run.glyphs.back();
+        const GLYPHPOS& last = run.positions[run.cGlyphs - 1];
         const POINTL step = font.advanceVector(last.hg);
         endX = double(last.ptl.x) + double((int64_t(step.x) + 32) >> 6);
         endY = double(last.ptl.y) + double((int64_t(step.y) + 32) >> 6);
@@ -132,6 +132,8 @@ CallArena::~CallArena()
         unpoison(block.memory, block.size);
         ::operator delete(block.memory, std::align_val_t(kAlignment));
     }
+    for (void* chunk : m_chunks)
+        ::operator delete(chunk, std::align_val_t(kAlignment));
 }
 
 void CallArena::hold(const Block& block)
@@ -149,9 +151,24 @@ void CallArena::hold(const Block& block)
 
 void* CallArena::allocate(size_t size, void (*destroy)(void*))
 {
+    // Memory that is not held poisoned after the call is taken from chunks
+    // kept from call to call instead of the heap, one block an object.
+    const size_t rounded = (size + kAlignment - 1) / kAlignment * kAlignment;
+    if (!EngineControl::poisoning() && rounded <= kChunkBytes) {
+        if (m_chunkUsed + rounded > kChunkBytes) {
+            ++m_chunk;
+            m_chunkUsed = 0;
+        }
+        if (m_chunk == m_chunks.size()) m_chunks.push_back(::operator new(kChunkBytes, std::align_val_t(kAlignment)));
+        void* memory = static_cast<uint8_t*>(m_chunks[m_chunk]) + m_chunkUsed;
+        m_chunkUsed += rounded;
+        std::memset(memory, 0, size);
+        m_live.push_back({memory, size, destroy, true});
+        return memory;
+    }
     void* memory = ::operator new(size, std::align_val_t(kAlignment));
     std::memset(memory, 0, size);
-    m_live.push_back({memory, size, destroy});
+    m_live.push_back({memory, size, destroy, false});
     return memory;
 }
 
@@ -163,6 +180,7 @@ void CallArena::endCall()
     const bool poisoning = EngineControl::poisoning();
     for (auto it = m_live.rbegin(); it != m_live.rend(); ++it) {
         if (it->destroy) it->destroy(it->memory);
+        if (it->chunked) continue;
         if (poisoning) {
             poison(it->memory, it->size);
             hold(*it);
@@ -171,6 +189,8 @@ void CallArena::endCall()
         }
     }
     m_live.clear();
+    m_chunk = 0;
+    m_chunkUsed = 0;
 }
 
 // The driver library.
@@ -266,7 +286,13 @@ R DeviceContext::guarded(const char* name, R failure, F call)
         if (!m_timing) return call();
         const auto start = std::chrono::steady_clock::now();
         R answer = call();
-        EntryTime& time = m_entryTimes[name];
+        // A page calls one entry many times in a row: its literal name finds
+        // the entry's times again without a search.
+        if (name != m_lastTimedName) {
+            m_lastTimed = &m_entryTimes[name];
+            m_lastTimedName = name;
+        }
+        EntryTime& time = *m_lastTimed;
         ++time.calls;
         time.spent += std::chrono::steady_clock::now() - start;
         return answer;
@@ -577,7 +603,10 @@ void DeviceContext::timeEntries(bool on)
 {
     std::lock_guard lock(m_mutex);
     m_timing = on;
-    if (on) m_entryTimes.clear();
+    if (on) {
+        m_entryTimes.clear();
+        m_lastTimedName = nullptr;
+    }
 }
 
 void DeviceContext::disable()
@@ -599,6 +628,7 @@ void DeviceContext::disableAll()
         callVoid("DrvDestroyFont", key, m_driver.entry<PFN_DrvDestroyFont>(INDEX_DrvDestroyFont),
             static_cast<FONTOBJ*>(font.get()));
     m_fonts.clear();
+    m_lastFont = nullptr;
     if (m_current.pdev) {
         if (m_surface)
             callVoid("DrvDisableSurface", "", m_driver.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface),
@@ -618,16 +648,28 @@ void DeviceContext::disableAll()
 Font* DeviceContext::fontFor(const std::string& file, LONG size, std::string* problem, const FontStyle& style)
 {
     // One font object per file, size and style, as the engine keeps one per
-    // logical font and transform.
+    // logical font and transform. A document's runs mostly ask for the font
+    // of the run before.
+    if (m_lastFont && m_lastFontSize == size && m_lastFont->style == style && m_lastFontFile == file) return m_lastFont;
     std::string key = file + "@" + std::to_string(size);
     if (style.faceIndex != 0) key += "#" + std::to_string(style.faceIndex);
+    Font* found = nullptr;
     for (auto& [name, font] : m_fonts)
-        if (name == key && font->style == style) return font.get();
-    auto font = openFont(
-        file, size, LONG(m_current.gdiInfo.ulLogPixelsY ? m_current.gdiInfo.ulLogPixelsY : 96), problem, style);
-    if (!font) return nullptr;
-    m_fonts.emplace_back(key, std::move(font));
-    return m_fonts.back().second.get();
+        if (name == key && font->style == style) {
+            found = font.get();
+            break;
+        }
+    if (!found) {
+        auto font = openFont(
+            file, size, LONG(m_current.gdiInfo.ulLogPixelsY ? m_current.gdiInfo.ulLogPixelsY : 96), problem, style);
+        if (!font) return nullptr;
+        m_fonts.emplace_back(key, std::move(font));
+        found = m_fonts.back().second.get();
+    }
+    m_lastFont = found;
+    m_lastFontFile = file;
+    m_lastFontSize = size;
+    return found;
 }
 
 Clip* DeviceContext::makeClip(const std::vector<RECTL>& rects)
@@ -646,7 +688,11 @@ Clip* DeviceContext::makeClip(const std::vector<RECTL>& rects)
 Brush* DeviceContext::makeBrush(ULONG colour, std::optional<ULONG> hatch)
 {
     Brush* brush = m_arena.make<Brush>();
-    brush->iSolidColor = pixelOf(surfacePalette(m_surface), m_surface->iBitmapFormat, colour);
+    // A direct format keeps the colour itself: no palette to look it up in.
+    const ULONG format = m_surface->iBitmapFormat;
+    brush->iSolidColor = format == BMF_16BPP || bitsPerPixel(format) > 8
+        ? pixelOf(Palette {}, format, colour)
+        : pixelOf(surfacePalette(m_surface), format, colour);
     if (hatch && *hatch < HS_DDI_MAX) {
         brush->hatch = *hatch;
         brush->hatchColour = brush->iSolidColor;
@@ -665,8 +711,9 @@ bool DeviceContext::ditherBrush(Brush* brush, ULONG colour)
 {
     const ULONG format = m_surface->iBitmapFormat;
     const ULONG bits = bitsPerPixel(format);
+    if (bits == 0 || bits > 8) return false;
     const Palette palette = surfacePalette(m_surface);
-    if (bits == 0 || bits > 8 || !(palette.mode & PAL_INDEXED)) return false;
+    if (!(palette.mode & PAL_INDEXED)) return false;
     if (colourOf(palette, format, brush->iSolidColor) == colour) return false;
     // The driver is asked only when its capabilities say it dithers.
     const FLONG asked = bits == 1 ? GCAPS_MONO_DITHER : GCAPS_COLOR_DITHER;
@@ -1157,18 +1204,13 @@ bool DeviceContext::execute(const DrawCall& call)
             m_arena.endCall();
             return fail(fontProblem(call.font, problem));
         }
-        auto built = makeString(*font, call.text, call.origin, call.givePositions, 0,
-            call.glyphIndices ? SO_GLYPHINDEX_TEXTOUT : 0, call.charInc);
+        // The run, its positions and its text live in the call's memory,
+        // which is poisoned when the entry returns.
         String* run = m_arena.make<String>();
-        static_cast<STROBJ&>(*run) = *built;
-        run->text = built->text;
+        layOutString(*run, *font, call.text, call.origin, m_arena.array<GLYPHPOS>(call.text.size()),
+            m_arena.array<char16_t>(call.text.size() + 1), call.givePositions, 0,
+            call.glyphIndices ? SO_GLYPHINDEX_TEXTOUT : 0, call.charInc);
         run->codePage = call.codePage;
-        run->batch = built->batch;
-        // The positions live in the call's memory, which is poisoned when the entry returns.
-        run->positions = m_arena.array<GLYPHPOS>(built->glyphs.size());
-        std::copy(built->glyphs.begin(), built->glyphs.end(), run->positions);
-        run->pgp = call.givePositions ? run->positions : nullptr;
-        run->pwszOrg = reinterpret_cast<LPWSTR>(run->text.data());
         Brush* fore = makeBrush(call.colour);
         Brush* opaqueBrush = call.opaqueColour ? makeBrush(*call.opaqueColour) : nullptr;
         RECTL* opaque = call.opaqueColour ? m_arena.make<RECTL>(run->rclBkGround) : nullptr;
@@ -1179,8 +1221,8 @@ bool DeviceContext::execute(const DrawCall& call)
         if ((call.underline || call.strikeOut) && (font->style.angle != 0 || font->style.vertical)) {
             const LONG thickness = std::max<LONG>(1, call.fontSize / 14);
             if (call.underline)
-                turnedLines.push_back(turnedLine(*font, *built, std::max<LONG>(1, font->descent() / 2), thickness));
-            if (call.strikeOut) turnedLines.push_back(turnedLine(*font, *built, -font->ascent() / 3, thickness));
+                turnedLines.push_back(turnedLine(*font, *run, std::max<LONG>(1, font->descent() / 2), thickness));
+            if (call.strikeOut) turnedLines.push_back(turnedLine(*font, *run, -font->ascent() / 3, thickness));
         } else if (call.underline || call.strikeOut) {
             extra = m_arena.array<RECTL>(3);
             const LONG thickness = std::max<LONG>(1, call.fontSize / 14);
@@ -1203,7 +1245,7 @@ bool DeviceContext::execute(const DrawCall& call)
                       return entry(m_surface, run, font, clip, extra, opaque, fore, opaqueBrush, &origin, call.mix);
                   })
             : bitmap && EngTextOut(m_surface, run, font, clip, extra, opaque, fore, opaqueBrush, &origin, call.mix);
-        detail = std::to_string(run->cGlyphs) + " glyphs";
+        if (m_trace) detail = std::to_string(run->cGlyphs) + " glyphs";
         break;
     }
     }

@@ -29,7 +29,9 @@ namespace kv::gdi {
 // with poisoning on their memory is then filled with 0xDD and, under
 // AddressSanitizer, poisoned, and held: the last kHeldBlocks blocks until
 // the arena itself ends, older ones freed as newer ones come, so that an
-// arena that lives for many calls holds a bounded amount of memory.
+// arena that lives for many calls holds a bounded amount of memory. With
+// poisoning off, objects of up to kChunkBytes share chunks that the next
+// call uses again.
 class CallArena {
 public:
     CallArena() = default;
@@ -56,6 +58,7 @@ private:
         void* memory;
         size_t size;
         void (*destroy)(void*);
+        bool chunked;  // in one of the kept chunks, not a heap block of its own
     };
     void* allocate(size_t size, void (*destroy)(void*));
     void hold(const Block& block);
@@ -66,6 +69,12 @@ private:
     std::vector<Block> m_held;  // a ring once full: m_nextHeld is the oldest
     size_t m_nextHeld = 0;
     std::vector<std::function<void()>> m_cleanups;
+    // Chunks the objects of a call are laid in while poisoning is off,
+    // reused by every call: the chunk in use and the bytes taken from it.
+    static constexpr size_t kChunkBytes = 16384;
+    std::vector<void*> m_chunks;
+    size_t m_chunk = 0;
+    size_t m_chunkUsed = 0;
 };
 
 // A loaded driver library and the function table its DrvEnableDriver gave.
@@ -284,6 +293,11 @@ private:
     std::u16string m_document;
     std::vector<DrawCall> m_journal;  // the page's calls, replayed per band
     std::vector<std::pair<std::string, std::unique_ptr<Font>>> m_fonts;
+    // The font of the last text call, with its file and size: found again
+    // without making its key.
+    Font* m_lastFont = nullptr;
+    std::string m_lastFontFile;
+    LONG m_lastFontSize = 0;
     CallArena m_arena;
     // The source of the last transfer, kept for a call that asks for it
     // again (its unique value and bits stay the same).
@@ -295,6 +309,8 @@ private:
     bool m_timing = false;
     bool m_threw = false;                                // the last guarded entry threw
     std::map<std::string_view, EntryTime> m_entryTimes;  // keyed by the entries' literal names
+    const char* m_lastTimedName = nullptr;               // the entry timed last, and its times
+    EntryTime* m_lastTimed = nullptr;
     // The rows of the last source bitmaps drawn, by the call's pixels, format
     // and palette: a program draws the same picture again and again, and a
     // call of one gets a bitmap of its own over the kept rows instead of

@@ -8,12 +8,14 @@
 #include "platform/gdi/Winddi.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kv::gdi {
@@ -226,17 +228,54 @@ struct Font : FONTOBJ {
         std::unique_ptr<Path> path;
     };
     std::vector<std::unique_ptr<Glyph>> glyphs;  // valid until the next FONTOBJ_cGetGlyphs
+    // The glyph bits handed out, kept by glyph as an engine keeps its glyph
+    // cache: a job that downloads its glyphs again asks for the same bits.
+    // Valid as long as the font object.
+    std::unordered_map<HGLYPH, std::unique_ptr<Glyph>> keptBits;
 
-    HGLYPH glyphIndex(char16_t c) const;  // looked up once a code
+    // Looked up once a code; a run asks for every glyph, so the kept answer
+    // is read inline.
+    HGLYPH glyphIndex(char16_t c) const
+    {
+        if (!glyphsOfCodes.empty())
+            if (const HGLYPH kept = glyphsOfCodes[c]; kept != kUnknownGlyph) return kept;
+        return lookUpGlyph(c);
+    }
+    static constexpr HGLYPH kUnknownGlyph = 0xFFFFFFFF;
     mutable std::vector<HGLYPH> glyphsOfCodes;
     LONG advance(HGLYPH glyph) const;  // device pixels along x
     // The pen's move after the glyph in 1/64 device pixels, y down the page:
     // along the baseline as the transform turns it, or down a vertical run.
     // Measured once a glyph, as an engine keeps its glyphs' metrics.
-    POINTL advanceVector(HGLYPH glyph) const;
+    POINTL advanceVector(HGLYPH glyph) const
+    {
+        // The advances are sized to the face's glyphs once one is measured.
+        if (!style.vertical && glyph < advances.size() && advances[glyph]) return *advances[glyph];
+        return measureAdvance(glyph);
+    }
     mutable std::vector<std::optional<POINTL>> advances;  // by glyph index
-    LONG ascent() const;                                  // device pixels above the baseline
-    LONG descent() const;                                 // device pixels below it
+    // A code's glyph and the pen's step after it in whole device pixels, as
+    // a run places its glyphs; kept by code in pages of 256 codes made as
+    // they are first used, so that a run finds both in one look.
+    struct CodeStep {
+        HGLYPH glyph = 0;
+        POINTL step {};
+        bool known = false;
+    };
+    const CodeStep& stepOfCode(char16_t c) const
+    {
+        if (const auto& page = codeSteps[c >> 8])
+            if (const CodeStep& kept = page[c & 0xFF]; kept.known) return kept;
+        return measureCode(c);
+    }
+    mutable std::array<std::unique_ptr<CodeStep[]>, 256> codeSteps;
+    LONG ascent() const;   // device pixels above the baseline
+    LONG descent() const;  // device pixels below it
+
+private:
+    HGLYPH lookUpGlyph(char16_t c) const;
+    POINTL measureAdvance(HGLYPH glyph) const;
+    const CodeStep& measureCode(char16_t c) const;
 };
 
 // A font object over a font file (a name in the control surface's font
@@ -253,6 +292,13 @@ std::unique_ptr<Font> openFont(
 // pixels after the one before, along the run's direction.
 std::unique_ptr<String> makeString(Font& font, const std::u16string& text, POINTL origin, bool givePositions,
     ULONG batch, FLONG accel, ULONG charInc = 0);
+
+// Lays a run out as makeString does, into memory of the caller's: the run's
+// positions go to `positions` (one for each character of the text) and its
+// text, with a terminating zero, to `text` (one more); the run's own vectors
+// stay empty.
+void layOutString(String& run, Font& font, std::u16string_view text, POINTL origin, GLYPHPOS* positions, char16_t* copy,
+    bool givePositions, ULONG batch, FLONG accel, ULONG charInc = 0);
 
 // Counts an allocation of the kind; false when the control surface made this
 // one fail.

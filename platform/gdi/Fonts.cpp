@@ -29,6 +29,9 @@ std::atomic<ULONG> g_fontUniq {1};
 // The largest font file read, and the largest em height drawn.
 constexpr size_t kMaxFontFileBytes = 64u << 20;
 constexpr LONG kMaxFontEmPixels = 4096;
+// The glyph bits a font object keeps at most; later ones last until the
+// next call, as they always do.
+constexpr size_t kMaxKeptGlyphs = 4096;
 
 FIX fixOf26Dot6(FT_Pos v) { return static_cast<FIX>(v / 4); }
 
@@ -203,12 +206,11 @@ void setFaceTransform(FT_Face face, const Xform& x, double scale, bool italic)
 Font::Font() : FONTOBJ {} { registerObject(this, kKind); }
 Font::~Font() { unregisterObject(this); }
 
-HGLYPH Font::glyphIndex(char16_t c) const
+HGLYPH Font::lookUpGlyph(char16_t c) const
 {
-    constexpr HGLYPH kUnknown = 0xFFFFFFFF;
-    if (glyphsOfCodes.empty()) glyphsOfCodes.assign(0x10000, kUnknown);
+    if (glyphsOfCodes.empty()) glyphsOfCodes.assign(0x10000, kUnknownGlyph);
     HGLYPH& glyph = glyphsOfCodes[c];
-    if (glyph == kUnknown) glyph = FT_Get_Char_Index(face->face, c);
+    if (glyph == kUnknownGlyph) glyph = FT_Get_Char_Index(face->face, c);
     return glyph;
 }
 
@@ -218,7 +220,7 @@ LONG Font::advance(HGLYPH glyph) const
     return static_cast<LONG>((face->face->glyph->advance.x + 32) >> 6);
 }
 
-POINTL Font::advanceVector(HGLYPH glyph) const
+POINTL Font::measureAdvance(HGLYPH glyph) const
 {
     if (style.vertical) return {0, static_cast<LONG>(face->face->size->metrics.y_ppem) * 64};
     const bool known = glyph < static_cast<HGLYPH>(face->face->num_glyphs);
@@ -233,6 +235,18 @@ POINTL Font::advanceVector(HGLYPH glyph) const
         advances[glyph] = step;
     }
     return step;
+}
+
+const Font::CodeStep& Font::measureCode(char16_t c) const
+{
+    auto& page = codeSteps[c >> 8];
+    if (!page) page = std::make_unique<CodeStep[]>(256);
+    CodeStep& kept = page[c & 0xFF];
+    kept.glyph = glyphIndex(c);
+    const POINTL step = advanceVector(kept.glyph);
+    kept.step = {LONG((int64_t(step.x) + 32) >> 6), LONG((int64_t(step.y) + 32) >> 6)};
+    kept.known = true;
+    return kept;
 }
 
 LONG Font::ascent() const { return static_cast<LONG>((face->face->size->metrics.ascender + 32) >> 6); }
@@ -288,9 +302,17 @@ std::unique_ptr<String> makeString(
     Font& font, const std::u16string& text, POINTL origin, bool givePositions, ULONG batch, FLONG accel, ULONG charInc)
 {
     auto run = std::make_unique<String>();
-    run->text.assign(text.begin(), text.end());
-    run->text.push_back(0);
-    run->glyphs.reserve(text.size());
+    run->text.resize(text.size() + 1);
+    run->glyphs.resize(text.size());
+    layOutString(*run, font, text, origin, run->glyphs.data(), run->text.data(), givePositions, batch, accel, charInc);
+    return run;
+}
+
+void layOutString(String& run, Font& font, std::u16string_view text, POINTL origin, GLYPHPOS* positions, char16_t* copy,
+    bool givePositions, ULONG batch, FLONG accel, ULONG charInc)
+{
+    std::copy(text.begin(), text.end(), copy);
+    copy[text.size()] = 0;
     const bool byIndex = (accel & SO_GLYPHINDEX_TEXTOUT) != 0;
     // The direction of a fixed increment: along the turned baseline.
     const double radians = font.style.angle * std::numbers::pi / 180;
@@ -300,44 +322,85 @@ std::unique_ptr<String> makeString(
     // round to the other side of the page.
     LONG x = origin.x, y = origin.y;
     LONG left = x, right = x, top = y, bottom = y;
-    for (size_t i = 0; i < text.size(); ++i) {
-        HGLYPH glyph = byIndex ? text[i] : font.glyphIndex(text[i]);
-        run->glyphs.push_back({glyph, nullptr, {x, y}});
-        if (charInc != 0) {
+    if (charInc != 0) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            positions[i] = {byIndex ? text[i] : font.glyphIndex(text[i]), nullptr, {x, y}};
             x = saturatedLong(std::llround(origin.x + unitX * double(charInc) * double(i + 1)));
             y = saturatedLong(std::llround(origin.y + unitY * double(charInc) * double(i + 1)));
-        } else {
-            const POINTL step = font.advanceVector(glyph);
-            // Each step rounded to whole pixels, as the engine places glyphs.
-            x = saturatedLong(int64_t(x) + ((int64_t(step.x) + 32) >> 6));
-            y = saturatedLong(int64_t(y) + ((int64_t(step.y) + 32) >> 6));
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+    } else {
+        // Each glyph's step first, rounded to whole pixels as the engine
+        // places glyphs, in the pen's place; then the pens, each after the
+        // one before. Apart, the look-ups of one pass need not wait for the
+        // sums of the other.
+        // The sums of the steps' sizes bound how far a pen gets.
+        int64_t spanX = 0, spanY = 0;
+        if (byIndex) {
+            for (size_t i = 0; i < text.size(); ++i) {
+                const POINTL step = font.advanceVector(text[i]);
+                positions[i] = {
+                    text[i], nullptr, {LONG((int64_t(step.x) + 32) >> 6), LONG((int64_t(step.y) + 32) >> 6)}};
+                spanX += std::abs(int64_t(positions[i].ptl.x));
+                spanY += std::abs(int64_t(positions[i].ptl.y));
+            }
+        } else {
+            for (size_t i = 0; i < text.size(); ++i) {
+                const Font::CodeStep& code = font.stepOfCode(text[i]);
+                positions[i] = {code.glyph, nullptr, code.step};
+                spanX += std::abs(int64_t(code.step.x));
+                spanY += std::abs(int64_t(code.step.y));
+            }
+        }
+        constexpr int64_t kLongMax = std::numeric_limits<LONG>::max();
+        if (std::abs(int64_t(x)) + spanX <= kLongMax && std::abs(int64_t(y)) + spanY <= kLongMax) {
+            // No pen can reach the end of the range: plain sums.
+            for (size_t i = 0; i < text.size(); ++i) {
+                const POINTL step = positions[i].ptl;
+                positions[i].ptl = {x, y};
+                x += step.x;
+                y += step.y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        } else {
+            for (size_t i = 0; i < text.size(); ++i) {
+                const POINTL step = positions[i].ptl;
+                positions[i].ptl = {x, y};
+                x = saturatedLong(int64_t(x) + step.x);
+                y = saturatedLong(int64_t(y) + step.y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
     }
-    run->positions = run->glyphs.data();
-    run->cGlyphs = static_cast<ULONG>(run->glyphs.size());
-    run->ulCharInc = charInc;
+    run.positions = positions;
+    run.cGlyphs = static_cast<ULONG>(text.size());
+    run.ulCharInc = charInc;
     const bool horizontal = font.style.angle == 0 && !font.style.vertical;
     const bool vertical = font.style.vertical || (font.style.angle == 90 || font.style.angle == 270);
     // Reversed: the pens go left along a horizontal run or up a vertical one.
     const bool reversed = (horizontal && font.style.mirror) || (vertical && unitY < 0);
-    run->flAccel =
+    run.flAccel =
         accel | (horizontal ? SO_HORIZONTAL : 0) | (vertical ? SO_VERTICAL : 0) | (reversed ? SO_REVERSED : 0);
     // The background box holds the pens' path and the em's height across it.
     const LONG ascent = font.ascent(), descent = font.descent();
     if (horizontal)
-        run->rclBkGround = {left, saturatedLong(int64_t(y) - ascent), right, saturatedLong(int64_t(y) + descent)};
+        run.rclBkGround = {left, saturatedLong(int64_t(y) - ascent), right, saturatedLong(int64_t(y) + descent)};
     else
-        run->rclBkGround = {saturatedLong(int64_t(left) - ascent), saturatedLong(int64_t(top) - ascent),
+        run.rclBkGround = {saturatedLong(int64_t(left) - ascent), saturatedLong(int64_t(top) - ascent),
             saturatedLong(int64_t(right) + ascent), saturatedLong(int64_t(bottom) + descent)};
-    run->pgp = givePositions ? run->positions : nullptr;
-    run->pwszOrg = reinterpret_cast<LPWSTR>(run->text.data());
-    run->batch = batch ? batch : 8;
-    run->codePage = 1252;
-    return run;
+    run.pgp = givePositions ? run.positions : nullptr;
+    run.pwszOrg = reinterpret_cast<LPWSTR>(copy);
+    run.batch = batch ? batch : 8;
+    run.codePage = 1252;
 }
 
 String::String() : STROBJ {} { registerObject(this, kKind); }
@@ -352,6 +415,11 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
     Font* font = engineObject<Font>(pfo);
     if (!font || !phg || !ppvGlyph || cGlyph == 0 || (iMode != FO_GLYPHBITS && iMode != FO_PATHOBJ)) return 0;
     font->glyphs.clear();
+    if (iMode == FO_GLYPHBITS)
+        if (const auto kept = font->keptBits.find(phg[0]); kept != font->keptBits.end()) {
+            *ppvGlyph = &kept->second->data;
+            return 1;
+        }
     FT_Face face = font->face->face;
     auto glyph = std::make_unique<Font::Glyph>();
     glyph->data.hg = phg[0];
@@ -410,7 +478,10 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
     }
     glyph->data.gdf = glyph->def;
     *ppvGlyph = &glyph->data;
-    font->glyphs.push_back(std::move(glyph));
+    if (iMode == FO_GLYPHBITS && font->keptBits.size() < kMaxKeptGlyphs)
+        font->keptBits.emplace(phg[0], std::move(glyph));
+    else
+        font->glyphs.push_back(std::move(glyph));
     return 1;
 }
 

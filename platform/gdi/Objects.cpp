@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory_resource>
 #include <mutex>
 #include <unordered_map>
 
@@ -14,10 +15,16 @@ namespace kv::gdi {
 namespace {
 
 std::mutex g_objectsMutex;
-std::unordered_map<const void*, ObjectKind>& objects()
+// Every drawing call registers and forgets a few objects: their entries come
+// from a pool the map keeps instead of the heap.
+struct ObjectRegistry {
+    std::pmr::unsynchronized_pool_resource pool;
+    std::pmr::unordered_map<const void*, ObjectKind> map {&pool};
+};
+std::pmr::unordered_map<const void*, ObjectKind>& objects()
 {
-    static std::unordered_map<const void*, ObjectKind> map;
-    return map;
+    static ObjectRegistry registry;
+    return registry.map;
 }
 
 // Handles of surfaces and palettes are numbers issued here, never addresses.

@@ -1,6 +1,7 @@
 #include "render/winnt/GFontRegistryNT.h"
 
 #include "engine/fonts/GFont.h"
+#include "engine/foundation/ClassIDs.h"
 #include "render/winnt/ntfntmtr.h"
 
 #include <memory>
@@ -41,9 +42,9 @@ GFont* GFontRegistryNT::find(uint32_t font, uint32_t slot)
     if (table == nullptr || table->isMarked(font, slot, m_ownerNumber) == 0) return nullptr;
     if (containsInB(keyOf(font, slot)) == 0) return nullptr;
     std::unique_ptr<MPersistentObject> copy(copyFromB(keyOf(font, slot)));
-    auto* engineFont = dynamic_cast<GFont*>(copy.get());
-    if (engineFont != nullptr) (void)copy.release();
-    return engineFont;
+    // Every text call asks: the class IDs tell a font without a cast's search.
+    if (!copy || !copy->isKindOf(ClassID::GFont)) return nullptr;
+    return static_cast<GFont*>(copy.release());
 }
 
 int GFontRegistryNT::contains(uint32_t font, uint32_t slot)

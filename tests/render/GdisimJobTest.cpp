@@ -1078,5 +1078,60 @@ TEST_F(GdisimTextTest, DoubleByteRunsPrintInTheCollectionMemberTheyName)
     }
 }
 
+// Runs of one colour in a row share their state, and every run still prints
+// in its own colour and clip after whatever came between: a filled
+// rectangle, a run of another colour, an opaque run with its underline, a
+// clipped run and a new page.
+TEST_F(GdisimTextTest, EachRunPrintsInItsOwnColourWhateverCameBefore)
+{
+    ASSERT_EQ(run(inlineScript("enable dmPaperSize=9 dpi=600\nstartdoc \"Colours\"\nstartpage\n"
+                               "text 300 400 \"Ka\" size=100\n"
+                               "text 300 600 \"Kb\" size=100\n"
+                               "fill colour=0xC80000 300,700 900,700 900,800 300,800\n"
+                               "text 300 1000 \"Kc\" size=100\n"
+                               "text 300 1200 \"Kd\" colour=0x0000C8 size=100\n"
+                               "text 300 1400 \"Ke\" size=100\n"
+                               "text 300 1600 \"Kf\" opaque=0xFFFF80 underline size=100\n"
+                               "text 300 1800 \"Kg\" size=100\n"
+                               "clip 200 1900 900 2100\ntext 300 2000 \"Kh\" size=100\nclip none\n"
+                               "text 300 2200 \"Ki\" size=100\n"
+                               "sendpage\nstartpage\n"
+                               "text 300 400 \"Kj\" size=100\n"
+                               "sendpage\nenddoc\ndisable\n")),
+        0)
+        << m_err.str();
+    // The brush, raster operation and clip each run prints with: the last of
+    // each set before its text.
+    struct Printed {
+        std::string brush, rop, clip;
+    };
+    std::vector<Printed> printed;
+    Printed current;
+    std::istringstream lines(m_listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("SetBrushSource "))
+            current.brush = line.substr(15);
+        else if (line.starts_with("SetROP "))
+            current.rop = line.substr(7);
+        else if (line.starts_with("SetClipToPage") || line.starts_with("SetClipRectangle "))
+            current.clip = line;
+        else if (line.starts_with("Text TextData="))
+            printed.push_back(current);
+    }
+    const std::string black = "GrayLevel=ubyte(0)", blue = "GrayLevel=ubyte(22)", copy = "ROP3=ubyte(240)";
+    const std::string page = "SetClipToPage";
+    const std::string clipped = "SetClipRectangle BoundingBox=sint16_box(200,1900,900,2100) ClipRegion=ubyte(0)";
+    const Printed expected[] = {{black, copy, page}, {black, copy, page}, {black, copy, page}, {blue, copy, page},
+        {black, copy, page}, {black, copy, page}, {black, copy, page}, {black, copy, clipped}, {black, copy, page},
+        {black, copy, page}};
+    ASSERT_EQ(printed.size(), std::size(expected)) << m_listing;
+    for (size_t i = 0; i < printed.size(); ++i) {
+        SCOPED_TRACE("run K" + std::string(1, char('a' + i)));
+        EXPECT_EQ(printed[i].brush, expected[i].brush);
+        EXPECT_EQ(printed[i].rop, expected[i].rop);
+        EXPECT_EQ(printed[i].clip, expected[i].clip);
+    }
+}
+
 }  // namespace
 }  // namespace kv::test

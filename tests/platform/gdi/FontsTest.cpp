@@ -1,5 +1,7 @@
 #include "tests/platform/gdi/GdiTestSupport.h"
 
+#include <vector>
+
 namespace kv::test {
 namespace {
 
@@ -74,6 +76,16 @@ TEST(GdiFontTest, GlyphBitsAreRowsPaddedToWholeBytes)
     HGLYPH space = font->glyphIndex(u' ');
     ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &space, reinterpret_cast<PVOID*>(&data)), 1u);
     EXPECT_EQ(data->gdf.pgb->sizlBitmap.cx, 1);
+
+    // Asked for again after others, the glyph's bits are its own: the same
+    // record, its rows as they were, beside the outline of another call.
+    const std::vector<uint8_t> rows(bits->aj, bits->aj + rowBytes * size_t(bits->sizlBitmap.cy));
+    GLYPHDATA* outline = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_PATHOBJ, 1, &glyph, reinterpret_cast<PVOID*>(&outline)), 1u);
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &glyph, reinterpret_cast<PVOID*>(&data)), 1u);
+    ASSERT_EQ(data->gdf.pgb, bits);
+    EXPECT_EQ(std::vector<uint8_t>(bits->aj, bits->aj + rows.size()), rows);
+    EXPECT_EQ(data->fxD >> 4, font->advance(glyph));
 }
 
 TEST(GdiFontTest, GlyphOutlinesArePathsOfClosedFigures)
