@@ -243,7 +243,9 @@ TEST_F(DeviceSettingsTest, TheFormListOfAnyLengthIsReadWhole)
         std::u16string name = u"Quire Sheet Number " + std::u16string(digits.begin(), digits.end());
         FORM_INFO_1W form {FORM_USER, name.data(), {100000 + i, 150000}, {0, 0, 100000 + i, 150000}};
         ASSERT_TRUE(AddFormW(m_printer, 1, reinterpret_cast<LPBYTE>(&form)));
-        if (i == 0) EXPECT_EQ(device->formList().back().name, u"Quire Sheet Number 0");
+        if (i == 0) {
+            EXPECT_EQ(device->formList().back().name, u"Quire Sheet Number 0");
+        }
     }
     const std::vector<GDeviceSettingsNT::Form> forms = device->formList();
     ASSERT_EQ(forms.size(), builtIn.size() + 200);

@@ -274,7 +274,9 @@ TEST_F(KvtoolboxTest, RefusesWrongCommandLines)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status);
         EXPECT_NE(output.find(c.says), std::string::npos) << output;
-        if (c.status == 2) EXPECT_NE(output.find("usage: kvtoolbox"), std::string::npos) << output;
+        if (c.status == 2) {
+            EXPECT_NE(output.find("usage: kvtoolbox"), std::string::npos) << output;
+        }
     }
 }
 

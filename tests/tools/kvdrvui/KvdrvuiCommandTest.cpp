@@ -128,7 +128,9 @@ TEST_F(KvdrvuiCommandTest, ErrorsAreOneLineAndChangeNothing)
         EXPECT_TRUE(run.out.empty());
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         // A failure is one line; a wrong command line is followed by the usage.
-        if (c.status == 1) EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        if (c.status == 1) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
     }
     const auto printers = kv::platform::SpoolerControl::state().printers;
     ASSERT_EQ(printers.size(), 1u);

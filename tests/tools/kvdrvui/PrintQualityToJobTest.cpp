@@ -86,7 +86,9 @@ TEST_F(PrintQualityToJobTest, EachRadioSendsItsQualityInTheJob)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.radio);
         const std::string report = sheet(c.steps);
-        if (c.setting) EXPECT_NE(report.find(c.setting), std::string::npos) << report;
+        if (c.setting) {
+            EXPECT_NE(report.find(c.setting), std::string::npos) << report;
+        }
         const std::string printed = kvprintJob();
         EXPECT_NE(printed.find(c.sent), std::string::npos) << printed.substr(0, 200);
         const std::string rendered = gdisimJob();

@@ -102,7 +102,9 @@ protected:
             {"sheet", printer, "--document", "--script", script.string(), "--out", devMode().string()}, out, err);
         EXPECT_EQ(status, 0) << err.str() << out.str();
         EXPECT_NE(out.str().find("DrvDocumentProperties: result 1,"), std::string::npos) << out.str();
-        if (allShown) EXPECT_EQ(out.str().find("script: no control"), std::string::npos) << out.str();
+        if (allShown) {
+            EXPECT_EQ(out.str().find("script: no control"), std::string::npos) << out.str();
+        }
         return out.str();
     }
 
@@ -624,12 +626,16 @@ TEST_P(SheetControlsTableTest, EveryDocumentControlChangesTheJobAsItSays)
         }
         const std::string report = sheet("P", c.steps, !c.hidden);
         if (c.hidden) {
-            for (const int id : c.items)
+            for (const int id : c.items) {
                 if (c.steps == std::string() ||
-                    std::string(c.steps).find(" " + std::to_string(id) + "\n") != std::string::npos)
+                    std::string(c.steps).find(" " + std::to_string(id) + "\n") != std::string::npos) {
                     EXPECT_NE(report.find("script: no control " + std::to_string(id) + " "), std::string::npos) << id;
+                }
+            }
         }
-        if (c.setting != nullptr) EXPECT_NE(report.find(c.setting), std::string::npos) << report;
+        if (c.setting != nullptr) {
+            EXPECT_NE(report.find(c.setting), std::string::npos) << report;
+        }
         if (c.readAt != nullptr && c.setting == nullptr) {
             EXPECT_NE(report.find("no DEVMODE field changed"), std::string::npos) << report;
         }

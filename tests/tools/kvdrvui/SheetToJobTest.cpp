@@ -291,8 +291,9 @@ TEST(KvdrvuiWalkthroughTest, TheHelpsWalkthroughRunsAsPrintedAndPrintsTheSheetsC
         const std::string out = kv::test::runProgram(
             "cd '" + work.string() + "' && PATH='" + path + "'\"$PATH\" && " + command + " 2>&1", &status);
         ASSERT_EQ(status, 0) << out;
-        if (command.starts_with("kvdrvui sheet"))
+        if (command.starts_with("kvdrvui sheet")) {
             EXPECT_NE(out.find("DrvDocumentProperties: result 1,"), std::string::npos) << out;
+        }
     }
     for (const char* job : {"job.pxl", "rendered.pxl"}) {
         SCOPED_TRACE(job);
