@@ -4,6 +4,7 @@
 #include "engine/raster/GDeltaRowStage.h"
 #include "engine/raster/GRunLengthStage.h"
 #include "tests/fuzz/PlainPackBits.h"
+#include "tests/fuzz/PlainDeltaRow.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -54,36 +55,6 @@ private:
 void rowCheck(bool holds)
 {
     if (!holds) std::abort();
-}
-
-// Delta-row commands as a byte-at-a-time loop writes them.
-Bytes rowPlainDelta(const Bytes& row, const Bytes& seed)
-{
-    Bytes out;
-    size_t offset = 0;
-    for (size_t j = 0; j < row.size();) {
-        if (row[j] == seed[j]) {
-            ++offset;
-            ++j;
-            continue;
-        }
-        size_t k = 0;
-        while (j + k < row.size() && k < 8 && row[j + k] != seed[j + k])
-            ++k;
-        if (offset < 31) {
-            out.push_back(static_cast<uint8_t>(((k - 1) << 5) + offset));
-        } else {
-            out.push_back(static_cast<uint8_t>(((k - 1) << 5) | 31));
-            size_t rest = offset - 31;
-            for (; rest >= 255; rest -= 255)
-                out.push_back(0xFF);
-            out.push_back(static_cast<uint8_t>(rest));
-        }
-        out.insert(out.end(), row.begin() + static_cast<long>(j), row.begin() + static_cast<long>(j + k));
-        j += k;
-        offset = 0;
-    }
-    return out;
 }
 
 // Each row through the stage into a buffer of exactly the size it reports;
@@ -162,7 +133,7 @@ void fuzzRowEncoders(const uint8_t* data, size_t size)
     GDeltaRowStage delta(pad, invert ? 1 : 0);
     Bytes seed(rowBytes, 0);
     rowEncodeAll(delta, deltaSource, rows.size(), [&](size_t n, const Bytes& out, uint8_t, uint8_t) {
-        rowCheck(out == rowPlainDelta(sent[n], seed));
+        rowCheck(out == kv::test::plainDeltaRow(sent[n], seed));
         seed = sent[n];
     });
 
@@ -184,7 +155,7 @@ void fuzzRowEncoders(const uint8_t* data, size_t size)
             rowCheck(block == kv::test::plainPackBits(padded(n)));
             break;
         case 3:
-            rowCheck(block == rowPlainDelta(sent[n], seed));
+            rowCheck(block == kv::test::plainDeltaRow(sent[n], seed));
             break;
         default:
             rowCheck(false);

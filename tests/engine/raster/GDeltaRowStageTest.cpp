@@ -1,6 +1,7 @@
 #include "engine/raster/GDeltaRowStage.h"
 
 #include "tests/engine/raster/TestRowSource.h"
+#include "tests/fuzz/PlainDeltaRow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,37 +11,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Delta-row commands as a byte-at-a-time loop writes them: up to 8 changed
-// bytes a command, after the count of unchanged bytes before them.
-Bytes deltaPlain(const Bytes& row, const Bytes& seed)
-{
-    Bytes out;
-    size_t offset = 0;
-    for (size_t j = 0; j < row.size();) {
-        if (row[j] == seed[j]) {
-            ++offset;
-            ++j;
-            continue;
-        }
-        size_t k = 0;
-        while (j + k < row.size() && k < 8 && row[j + k] != seed[j + k])
-            ++k;
-        if (offset < 31) {
-            out.push_back(static_cast<uint8_t>(((k - 1) << 5) + offset));
-        } else {
-            out.push_back(static_cast<uint8_t>(((k - 1) << 5) | 31));
-            size_t rest = offset - 31;
-            for (; rest >= 255; rest -= 255)
-                out.push_back(0xFF);
-            out.push_back(static_cast<uint8_t>(rest));
-        }
-        out.insert(out.end(), row.begin() + static_cast<long>(j), row.begin() + static_cast<long>(j + k));
-        j += k;
-        offset = 0;
-    }
-    return out;
-}
 
 // The next row: stretches kept from `seed` and stretches changed, of the
 // lengths where commands split, offsets take extension bytes, and the bitmap
@@ -77,7 +47,7 @@ TEST(GDeltaRowStageTest, EncodesRandomRowsAsAPlainEncoderDoes)
             const Bytes row = n == 7 ? seed : deltaNextRow(seed, random);
             const uint32_t length = stage.encodeRow(row.data(), out.data());
             ASSERT_LE(length, out.size());
-            ASSERT_EQ(Bytes(out.begin(), out.begin() + length), deltaPlain(row, seed))
+            ASSERT_EQ(Bytes(out.begin(), out.begin() + length), kv::test::plainDeltaRow(row, seed))
                 << "width " << width << " row " << n;
             ASSERT_EQ(Bytes(stage.seedRow(), stage.seedRow() + width), row) << "width " << width << " row " << n;
             seed = row;

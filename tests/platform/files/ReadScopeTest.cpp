@@ -94,18 +94,21 @@ TEST(ReadScopeTest, ADirectoryFoundInAScopeIsNotLookedForAgainInIt)
     EXPECT_TRUE(fs::is_directory(dir));
 }
 
+// Adds a local port to the spooler's state, as the spooler does.
+bool addPort(const char16_t* name)
+{
+    return kv::platform::spooler::updateState([&](kv::platform::spooler::SpoolerState& state) {
+        state.ports.push_back({name, u"Local Port", u"Local Port", 1});
+        return true;
+    });
+}
+
 // The spooler's state read in a scope is the state its first read found; a
 // change the scope makes is seen at once.
 TEST(ReadScopeTest, TheSpoolerStateInAScopeIsItsFirstReadOrItsOwnChange)
 {
     kv::test::TempStateRoot root;
     using kv::platform::spooler::SpoolerState;
-    const auto addPort = [](const char16_t* name) {
-        return kv::platform::spooler::updateState([&](SpoolerState& state) {
-            state.ports.push_back({name, u"Local Port", u"Local Port", 1});
-            return true;
-        });
-    };
     ASSERT_TRUE(addPort(u"FIRST:"));
     ReadScope scope;
     EXPECT_TRUE(kv::platform::spooler::loadState().findPort(u"FIRST:"));
@@ -131,12 +134,6 @@ TEST(ReadScopeTest, TheNextScopeReadsTheSpoolerStateAnotherProcessChanged)
 {
     kv::test::TempStateRoot root;
     using kv::platform::spooler::SpoolerState;
-    const auto addPort = [](const char16_t* name) {
-        return kv::platform::spooler::updateState([&](SpoolerState& state) {
-            state.ports.push_back({name, u"Local Port", u"Local Port", 1});
-            return true;
-        });
-    };
     ASSERT_TRUE(addPort(u"FIRST:"));
     {
         ReadScope scope;
