@@ -214,7 +214,7 @@ double debugHeapBlockNanoseconds()
                 round[i] = KMDebugMalloc(kSizes[(i + size_t(r)) % kSizes.size()]);
             // As the driver's operator delete: a block of the heap's own.
             for (size_t i = round.size(); i-- > 0;)
-                if (KMIsDebugBlock(round[i])) KMDebugFree(round[i]);
+                (void)KMFreeIfDebugBlock(round[i]);
         }
         const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
         for (void* block : resident)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <new>
 
 namespace {
@@ -50,8 +51,36 @@ uint8_t* rearGuardOf(KMBlock* block)
     return static_cast<uint8_t*>(userOf(block)) + std::max<size_t>(block->size, kLeastUserBytes);
 }
 
-// The counters are updated without the list's lock; each is atomic on its
-// own.
+// The heap's lock: held for a few dozen instructions per block, so one
+// exchange takes it and a plain store gives it back; a waiter spins a while
+// and then gives up its processor, so a holder that was preempted still
+// runs. Constant-initialised, so that operator new may run before any
+// static object of the image is made.
+class HeapLock {
+public:
+    void lock() noexcept
+    {
+        while (m_held.exchange(true, std::memory_order_acquire)) {
+            for (unsigned spins = 0; m_held.load(std::memory_order_relaxed); ++spins)
+                if (spins >= kSpinsBeforeYield) {
+                    std::this_thread::yield();
+                    spins = 0;
+                }
+        }
+    }
+    void unlock() noexcept { m_held.store(false, std::memory_order_release); }
+
+private:
+    static constexpr unsigned kSpinsBeforeYield = 100;
+    std::atomic<bool> m_held {false};
+};
+constinit HeapLock gHeapLock;
+using HeapGuard = std::lock_guard<HeapLock>;
+
+// The counters change under the heap's lock, each with a plain load and
+// store (no locked instruction); they are atomic so that a reader without
+// the lock (the new handler's retry, a report) sees whole values. The guard
+// errors are counted outside the lock and add atomically.
 struct Counters {
     std::atomic<uint32_t> mallocs {0};
     std::atomic<uint32_t> frees {0};
@@ -67,16 +96,24 @@ struct Counters {
 };
 Counters gCounts;
 
+uint32_t valueOf(const std::atomic<uint32_t>& counter) { return counter.load(std::memory_order_relaxed); }
+void set(std::atomic<uint32_t>& counter, uint32_t value) { counter.store(value, std::memory_order_relaxed); }
+// Under the heap's lock; wraps as a uint32_t does.
+void add(std::atomic<uint32_t>& counter, uint32_t value) { set(counter, valueOf(counter) + value); }
+
 // The live-block list lives from the library's load to its unload, longer
-// than the engine semaphores of start and stop, so a lock of the library's
-// own guards it.
-std::mutex gHeapListMutex;
+// than the engine semaphores of start and stop, so the heap's own lock
+// guards it.
 KMBlock* gHeapHead = nullptr;
 
 // The registry of live user areas: an open-addressed table of addresses in
 // memory of the C library's own, so that keeping it never enters the debug
-// heap, and a block's entry costs no allocation of its own. Under the heap's
-// lock; made on the first allocation, gone at unload.
+// heap, and a block's entry costs no allocation of its own. It alone tells
+// a block of this heap from any other pointer, without reading the memory
+// around a pointer that may not be ours. Linear probing with entries moved
+// back on removal: no removed marks, so a look ends at the first empty slot
+// and runs stay as short as the table's load (at most a half) makes them.
+// Under the heap's lock; made on the first allocation, gone at unload.
 class BlockRegistry {
 public:
     ~BlockRegistry() { std::free(m_slots); }
@@ -84,39 +121,37 @@ public:
     // False when the table could not grow.
     bool insert(const void* user)
     {
-        if ((m_used + 1) * 2 > m_capacity && !rehash(m_capacity == 0 ? kFirstCapacity : grownCapacity())) return false;
+        if ((m_live + 1) * 2 > m_capacity && !rehash(m_capacity == 0 ? kFirstCapacity : m_capacity * 2)) return false;
         size_t at = home(user);
-        size_t reuse = m_capacity;
-        for (;; at = (at + 1) & (m_capacity - 1)) {
+        for (; m_slots[at] != nullptr; at = next(at))
             if (m_slots[at] == user) return true;
-            if (m_slots[at] == kRemoved && reuse == m_capacity) reuse = at;
-            if (m_slots[at] == nullptr) break;
-        }
-        if (reuse != m_capacity) {
-            m_slots[reuse] = user;
-            ++m_live;
-            return true;
-        }
         m_slots[at] = user;
         ++m_live;
-        ++m_used;
         return true;
     }
     bool contains(const void* user) const { return find(user) != m_capacity; }
     bool erase(const void* user)
     {
-        const size_t at = find(user);
-        if (at == m_capacity) return false;
-        m_slots[at] = kRemoved;
+        size_t hole = find(user);
+        if (hole == m_capacity) return false;
+        // Each later entry of the run whose home is not after the hole moves
+        // into it, and its slot becomes the hole; the run's end is emptied.
+        for (size_t at = next(hole); m_slots[at] != nullptr; at = next(at)) {
+            const size_t fromHome = (at - home(m_slots[at])) & (m_capacity - 1);
+            if (fromHome >= ((at - hole) & (m_capacity - 1))) {
+                m_slots[hole] = m_slots[at];
+                hole = at;
+            }
+        }
+        m_slots[hole] = nullptr;
         --m_live;
         return true;
     }
 
 private:
-    // The mark of a slot whose address went; never a user area.
-    static inline const void* const kRemoved = reinterpret_cast<const void*>(uintptr_t {1});
     static constexpr size_t kFirstCapacity = 1024;
 
+    size_t next(size_t at) const { return (at + 1) & (m_capacity - 1); }
     size_t home(const void* user) const
     {
         // User areas are 16 bytes apart at least; the multiplier spreads them.
@@ -125,15 +160,11 @@ private:
     }
     size_t find(const void* user) const
     {
-        if (m_capacity == 0 || user == nullptr || user == kRemoved) return m_capacity;
-        for (size_t at = home(user);; at = (at + 1) & (m_capacity - 1)) {
+        if (m_capacity == 0 || user == nullptr) return m_capacity;
+        for (size_t at = home(user); m_slots[at] != nullptr; at = next(at))
             if (m_slots[at] == user) return at;
-            if (m_slots[at] == nullptr) return m_capacity;
-        }
+        return m_capacity;
     }
-    // Twice the size while more than a quarter is live; else the same size,
-    // cleared of its removed marks.
-    size_t grownCapacity() const { return m_live * 4 > m_capacity ? m_capacity * 2 : m_capacity; }
     bool rehash(size_t capacity)
     {
         auto* slots = static_cast<const void**>(std::calloc(capacity, sizeof(const void*)));
@@ -142,12 +173,11 @@ private:
         const size_t oldCapacity = m_capacity;
         m_slots = slots;
         m_capacity = capacity;
-        m_used = m_live;
         for (size_t i = 0; i < oldCapacity; ++i) {
-            if (old[i] == nullptr || old[i] == kRemoved) continue;
+            if (old[i] == nullptr) continue;
             size_t at = home(old[i]);
             while (m_slots[at] != nullptr)
-                at = (at + 1) & (m_capacity - 1);
+                at = next(at);
             m_slots[at] = old[i];
         }
         std::free(old);
@@ -156,7 +186,6 @@ private:
 
     const void** m_slots = nullptr;
     size_t m_capacity = 0;  // a power of two, or 0
-    size_t m_used = 0;      // slots live or removed
     size_t m_live = 0;
 };
 BlockRegistry* gRegistry = nullptr;
@@ -184,22 +213,6 @@ HSEMAPHORE gExitSemaphore = nullptr;
 KMRoutine* gExitFirst = nullptr;
 KMRoutine* gExitNext = nullptr;
 KMRoutine* gExitEnd = nullptr;
-
-void raiseTo(std::atomic<uint32_t>& counter, uint32_t value)
-{
-    uint32_t seen = counter.load();
-    while (seen < value && !counter.compare_exchange_weak(seen, value)) { }
-}
-
-void addToCurrent(uint32_t size)
-{
-    uint32_t seen = gCounts.current.load();
-    uint32_t next = 0;
-    do
-        next = seen == kStuck || seen + size < seen ? kStuck : seen + size;
-    while (!gCounts.current.compare_exchange_weak(seen, next));
-    raiseTo(gCounts.highWatermark, next);
-}
 
 void freeExitList()
 {
@@ -293,66 +306,60 @@ uint32_t KMBlockBytes(size_t size)
     return size > 0xFFFFFFFFu || bytes > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(bytes);
 }
 
-void* KMDebugMalloc(size_t requested)
-{
-    const uint32_t bytes = KMBlockBytes(requested);
-    if (bytes == 0) return nullptr;
-    const auto size = static_cast<uint32_t>(requested);
-    ++gCounts.mallocs;
-    raiseTo(gCounts.largest, size);
-    addToCurrent(size);
-    if (gCounts.total.fetch_add(size) + size < size) ++gCounts.totalWraps;
-    ++gCounts.sizeClasses[KMSizeClass(size)];
-
-    auto* block = static_cast<KMBlock*>(EngAllocMem(0, bytes, kPoolTag));
-    if (block == nullptr) {
-        if (std::get_new_handler() != nullptr)
-            KMTrace("Memory allocation failed in malloc; size = %lu.", static_cast<unsigned long>(size));
-        return nullptr;
-    }
-    block->size = size;
-    block->frontGuard = kFrontGuard;
-    block->caller = __builtin_return_address(0);
-    std::memcpy(rearGuardOf(block), &kRearGuard, sizeof kRearGuard);
-    {
-        std::lock_guard guard(gHeapListMutex);
-        BlockRegistry* registry = liveUserAreas();
-        if (registry == nullptr || !registry->insert(userOf(block))) {
-            EngFreeMem(block);
-            return nullptr;
-        }
-        block->previous = nullptr;
-        block->next = gHeapHead;
-        if (gHeapHead != nullptr) gHeapHead->previous = block;
-        gHeapHead = block;
-    }
-    return userOf(block);
-}
-
-void KMSetBlockCaller(void* user, const void* caller)
-{
-    if (user != nullptr) blockOf(user)->caller = caller;
-}
-
 namespace {
 
-// Counts, checks and frees a block already taken out of the list.
-void releaseBlock(void* user)
+// Counts a request of `size` bytes; under the heap's lock. A request the
+// engine then refuses stays counted.
+void countMalloc(uint32_t size)
+{
+    add(gCounts.mallocs, 1);
+    if (valueOf(gCounts.largest) < size) set(gCounts.largest, size);
+    const uint32_t current = valueOf(gCounts.current);
+    const uint32_t grown = current == kStuck || current + size < current ? kStuck : current + size;
+    set(gCounts.current, grown);
+    if (valueOf(gCounts.highWatermark) < grown) set(gCounts.highWatermark, grown);
+    const uint32_t total = valueOf(gCounts.total);
+    set(gCounts.total, total + size);
+    if (total + size < size) add(gCounts.totalWraps, 1);
+    add(gCounts.sizeClasses[KMSizeClass(size)], 1);
+}
+
+// Counts a block as freed; under the heap's lock. False, with `current`
+// left as it is, when the block is larger than what is counted as
+// allocated.
+bool countFree(uint32_t size)
+{
+    add(gCounts.frees, 1);
+    add(gCounts.sizeClasses[KMSizeClass(size)], uint32_t(-1));
+    add(gCounts.totalFreed, size);
+    const uint32_t current = valueOf(gCounts.current);
+    if (current < size) return false;
+    if (current != kStuck) set(gCounts.current, current - size);
+    return true;
+}
+
+// Takes a block out of the registry and the live list and counts it; under
+// the heap's lock. What countFree answers.
+bool takeOut(void* user)
 {
     KMBlock* block = blockOf(user);
-    const uint32_t size = block->size;
-    ++gCounts.frees;
-    --gCounts.sizeClasses[KMSizeClass(size)];
-    gCounts.totalFreed += size;
+    unlinkFromList(block);
+    return countFree(block->size);
+}
+
+// Checks the guards of a block already taken out and counted, and frees it;
+// outside the heap's lock, as the traces write. The rear guard is read only
+// when the block's size is believable.
+void releaseBlock(void* user, bool sizeCounted)
+{
+    KMBlock* block = blockOf(user);
     if (block->frontGuard != kFrontGuard) {
         ++gCounts.frontErrors;
         KMTrace("\tFront Watchdog Altered!\n");
     }
-    const uint32_t current = gCounts.current.load();
-    if (current < size) {
-        KMTrace("\tSuspicious delete size: %lu!\n", static_cast<unsigned long>(size));
+    if (!sizeCounted) {
+        KMTrace("\tSuspicious delete size: %lu!\n", static_cast<unsigned long>(block->size));
     } else {
-        if (current != kStuck) gCounts.current -= size;
         uint32_t rear = 0;
         std::memcpy(&rear, rearGuardOf(block), sizeof rear);
         if (rear != kRearGuard) {
@@ -365,27 +372,69 @@ void releaseBlock(void* user)
 
 }  // namespace
 
+void* KMDebugMalloc(size_t requested)
+{
+    const uint32_t bytes = KMBlockBytes(requested);
+    if (bytes == 0) return nullptr;
+    const auto size = static_cast<uint32_t>(requested);
+    auto* block = static_cast<KMBlock*>(EngAllocMem(0, bytes, kPoolTag));
+    if (block != nullptr) {
+        block->frontGuard = kFrontGuard;
+        block->size = size;
+        block->caller = __builtin_return_address(0);
+        block->previous = nullptr;
+        std::memcpy(rearGuardOf(block), &kRearGuard, sizeof kRearGuard);
+    }
+    {
+        HeapGuard guard(gHeapLock);
+        countMalloc(size);
+        if (block != nullptr) {
+            BlockRegistry* registry = liveUserAreas();
+            if (registry != nullptr && registry->insert(userOf(block))) {
+                block->next = gHeapHead;
+                if (gHeapHead != nullptr) gHeapHead->previous = block;
+                gHeapHead = block;
+                return userOf(block);
+            }
+        }
+    }
+    if (block != nullptr) {
+        EngFreeMem(block);
+        return nullptr;
+    }
+    if (std::get_new_handler() != nullptr)
+        KMTrace("Memory allocation failed in malloc; size = %lu.", static_cast<unsigned long>(size));
+    return nullptr;
+}
+
+void KMSetBlockCaller(void* user, const void* caller)
+{
+    if (user != nullptr) blockOf(user)->caller = caller;
+}
+
 void KMDebugFree(void* user)
 {
     if (user == nullptr) return;
+    bool sizeCounted = false;
     {
-        std::lock_guard guard(gHeapListMutex);
+        HeapGuard guard(gHeapLock);
         if (gRegistry != nullptr) (void)gRegistry->erase(user);
-        unlinkFromList(blockOf(user));
+        sizeCounted = takeOut(user);
     }
-    releaseBlock(user);
+    releaseBlock(user, sizeCounted);
 }
 
 bool KMFreeIfDebugBlock(void* user)
 {
     if (user == nullptr) return false;
+    bool sizeCounted = false;
     {
-        std::lock_guard guard(gHeapListMutex);
+        HeapGuard guard(gHeapLock);
         // Found and taken out of the registry in one look.
         if (gRegistry == nullptr || !gRegistry->erase(user)) return false;
-        unlinkFromList(blockOf(user));
+        sizeCounted = takeOut(user);
     }
-    releaseBlock(user);
+    releaseBlock(user, sizeCounted);
     return true;
 }
 
@@ -403,7 +452,7 @@ void KMTrace(const char* format, ...)
 bool KMIsDebugBlock(const void* user)
 {
     if (user == nullptr) return false;
-    std::lock_guard guard(gHeapListMutex);
+    HeapGuard guard(gHeapLock);
     return gRegistry != nullptr && gRegistry->contains(user);
 }
 
@@ -411,7 +460,7 @@ void KMHeapUnload()
 {
     MallocDebugReport();
     KMReportLeaks();
-    std::lock_guard guard(gHeapListMutex);
+    HeapGuard guard(gHeapLock);
     if (gRegistry == nullptr) return;
     gRegistry->~BlockRegistry();
     std::free(gRegistry);
@@ -438,12 +487,12 @@ KMHeapCounts KMHeapCounters()
 
 void KMResetHeapCounters()
 {
+    HeapGuard guard(gHeapLock);
     for (auto* counter : {&gCounts.mallocs, &gCounts.frees, &gCounts.current, &gCounts.highWatermark, &gCounts.largest,
              &gCounts.total, &gCounts.totalWraps, &gCounts.totalFreed, &gCounts.frontErrors, &gCounts.rearErrors})
         *counter = 0;
     for (auto& sizeClass : gCounts.sizeClasses)
         sizeClass = 0;
-    std::lock_guard guard(gHeapListMutex);
     gHeapHead = nullptr;
 }
 
@@ -484,7 +533,7 @@ void MallocDebugReport()
 void KMReportLeaks()
 {
     KMTrace(" Displaying memory leak data!\n");
-    std::lock_guard guard(gHeapListMutex);
+    HeapGuard guard(gHeapLock);
     if (gHeapHead == nullptr) {
         KMTrace("Tail of linked memory list is NULL!\n");
         return;
@@ -498,6 +547,6 @@ void KMReportLeaks()
 
 void KMHeapTerm()
 {
-    std::lock_guard guard(gHeapListMutex);
+    HeapGuard guard(gHeapLock);
     gHeapHead = nullptr;
 }

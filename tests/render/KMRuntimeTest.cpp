@@ -9,10 +9,12 @@ using kv::test::occurrences;
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -139,6 +141,63 @@ TEST_F(KMRuntimeTest, AByteWrittenPastABlockIsARearError)
     EXPECT_EQ(KMHeapCounters().rearErrors, 1u);
     EXPECT_EQ(KMHeapCounters().frontErrors, 0u);
     EXPECT_NE(trace.find("\tRear Watchdog Altered!  55555500\n"), std::string::npos) << trace;
+}
+
+// The header's first word is the front guard, just before the block's
+// size: a write before the user area reaches it.
+TEST_F(KMRuntimeTest, AWordWrittenBeforeABlockIsAFrontError)
+{
+    auto* block = static_cast<uint8_t*>(KMDebugMalloc(24));
+    ASSERT_NE(block, nullptr);
+    void* header = block - 32;
+    EXPECT_EQ(word(header), 0xAAAAAAAAu);
+    std::memset(header, 0, 2);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(KMFreeIfDebugBlock(block));
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(KMHeapCounters().frontErrors, 1u);
+    EXPECT_EQ(KMHeapCounters().rearErrors, 0u);
+    EXPECT_EQ(KMHeapCounters().current, 0u);
+    EXPECT_NE(trace.find("\tFront Watchdog Altered!\n"), std::string::npos) << trace;
+}
+
+// Threads of a job allocate and free at once: every count stays exact,
+// every block is known as the heap's until it goes, and nothing is left in
+// the live list.
+TEST_F(KMRuntimeTest, BlocksMadeAndFreedOnSeveralThreadsAtOnceAreEachCountedAndForgotten)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    std::atomic<int> unknown {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&unknown, t] {
+            std::vector<void*> held;
+            for (int round = 0; round < kRounds; ++round) {
+                held.push_back(KMDebugMalloc(size_t(round % 5 + t) * 16));
+                if (round % 3 == 2) {
+                    for (void* block : held)
+                        unknown += KMFreeIfDebugBlock(block) ? 0 : 1;
+                    held.clear();
+                }
+            }
+            for (void* block : held)
+                unknown += KMFreeIfDebugBlock(block) ? 0 : 1;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(unknown, 0);
+    const KMHeapCounts counts = KMHeapCounters();
+    EXPECT_EQ(counts.mallocs, uint32_t {kThreads * kRounds});
+    EXPECT_EQ(counts.frees, uint32_t {kThreads * kRounds});
+    EXPECT_EQ(counts.current, 0u);
+    EXPECT_EQ(counts.totalFreed, counts.total);
+    for (uint32_t sizeClass : counts.sizeClasses)
+        EXPECT_EQ(sizeClass, 0u);
+    testing::internal::CaptureStderr();
+    KMReportLeaks();
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(), " Displaying memory leak data!\nTail of linked memory list is NULL!\n");
 }
 
 TEST_F(KMRuntimeTest, FreeingMoreThanIsAllocatedChangesNothingButIsTraced)
