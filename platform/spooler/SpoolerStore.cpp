@@ -37,22 +37,29 @@ constexpr size_t kMaxStateBytes = 64u << 20;
 
 std::filesystem::path stateFile() { return statePath("spooler/state"); }
 
-// Writes each field as one line.
+// Writes each field as one line, appended to the state's text.
 struct FieldWriter {
-    std::ostringstream& out;
-    void operator()(const char* key, const std::u16string& v)
+    std::string& out;
+    void line(const char* key, std::string_view value) { out.append(key).append(1, ' ').append(value).append(1, '\n'); }
+    template <class N>
+    void number(const char* key, N v)
     {
-        out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n';
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        line(key, std::string_view(digits, static_cast<size_t>(end - digits)));
     }
-    void operator()(const char* key, const DWORD& v) { out << key << ' ' << v << '\n'; }
-    void operator()(const char* key, const LONG& v) { out << key << ' ' << v << '\n'; }
+    void operator()(const char* key, const std::u16string& v) { line(key, escapeValue(utf16ToUtf8(v))); }
+    void operator()(const char* key, const DWORD& v) { number(key, v); }
+    void operator()(const char* key, const LONG& v) { number(key, v); }
     void operator()(const char* key, const std::vector<uint8_t>& v)
     {
         static const char kHex[] = "0123456789abcdef";
-        out << key << ' ';
-        for (uint8_t b : v)
-            out << kHex[b >> 4] << kHex[b & 15];
-        out << '\n';
+        out.append(key).append(1, ' ');
+        for (uint8_t b : v) {
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 15]);
+        }
+        out.push_back('\n');
     }
     void operator()(const char* key, const std::vector<std::u16string>& v)
     {
@@ -334,34 +341,33 @@ bool readsBackExactly(const SpoolerState& state)
 
 std::string serialiseState(const SpoolerState& state)
 {
-    std::ostringstream out;
+    std::string out;
     FieldWriter w {out};
-    out << kStoreMagic << '\n';
+    out.append(kStoreMagic).append(1, '\n');
     w("default", state.defaultPrinter);
     w("nextjob", state.nextJobId);
-    out << "changes " << state.changeCount << '\n';
+    w.number("changes", state.changeCount);
     for (const auto& r : state.printers) {
-        out << "printer\n";
+        out += "printer\n";
         visitPrinter(w, r);
     }
     for (const auto& r : state.drivers) {
-        out << "driver\n";
+        out += "driver\n";
         visitDriver(w, r);
     }
     for (const auto& r : state.ports) {
-        out << "port\n";
+        out += "port\n";
         visitPort(w, r);
     }
     for (const auto& r : state.monitors) {
-        out << "monitor\n";
+        out += "monitor\n";
         visitMonitor(w, r);
     }
     for (const auto& r : state.forms) {
-        out << "form\n";
+        out += "form\n";
         visitForm(w, r);
     }
-    const std::string text = out.str();
-    return text + endRecordOf(state, text);
+    return out + endRecordOf(state, out);
 }
 
 namespace {
