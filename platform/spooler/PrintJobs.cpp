@@ -121,7 +121,12 @@ std::optional<SpooledJob> parseJobRecord(std::string_view record)
 // Written atomically: a reader sees the old record or the new one.
 bool writeJobRecord(const SpooledJob& job, bool durable)
 {
-    return replaceFile(jobPaths(job.id).record, jobRecordText(job), durable);
+    return writeJobRecord(job, jobPaths(job.id).record, durable);
+}
+
+bool writeJobRecord(const SpooledJob& job, const std::string& record, bool durable)
+{
+    return replaceFile(record, jobRecordText(job), durable);
 }
 
 std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path)
@@ -222,9 +227,10 @@ BOOL finishJob(PrinterHandle& handle, SpooledJobState state)
     job.state = state;
     job.pages = handle.pages;
     job.size = handle.bytes;
-    const bool written = writeJobRecord(job);
+    const bool written = writeJobRecord(job, handle.paths.record, true);
     ::close(handle.fd);
     handle.jobId = 0;
+    handle.paths = {};
     handle.fd = -1;
     handle.inPage = false;
     handle.pages = 0;
@@ -282,6 +288,10 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     // dead writer's. A refused document changes nothing.
     DWORD refusal = 0;
     std::optional<ExclusiveFile> data;
+    // The spool directory is looked up (and made when missing) once for the
+    // job: the handle keeps its files' names until the job ends.
+    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    JobPaths paths;
     const bool stateRead = updateState([&](SpoolerState& s) {
         const PrinterRecord* printer = s.findPrinter(handle->printer);
         if (!printer) {
@@ -301,7 +311,8 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
             [&](int) -> std::optional<std::filesystem::path> {
                 job.id = s.nextJobId;
                 s.nextJobId = s.nextJobId >= 99999 ? 1 : s.nextJobId + 1;
-                return jobPaths(job.id).data;
+                paths = jobPaths(spool, job.id);
+                return paths.data;
             },
             kCreateAttempts);
         if (created && ::flock(created->fd(), LOCK_EX | LOCK_NB) == 0)
@@ -317,12 +328,13 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     // The record of a job still spooling need not reach the disk: after a
     // crash its job is lost with the writer, and only the record written at
     // the job's end, which is waited for, keeps a job to print.
-    if (!writeJobRecord(job, false)) {
+    if (!writeJobRecord(job, paths.record, false)) {
         ::close(fd);
-        ::unlink(jobPaths(job.id).data.c_str());
+        ::unlink(paths.data.c_str());
         return fail(kWriteFault);
     }
     handle->jobId = job.id;
+    handle->paths = std::move(paths);
     handle->fd = fd;
     handle->job = std::move(job);
     return handle->jobId;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/spooler/SpoolerControl.h"
+#include "platform/spooler/SpoolerStore.h"
 #include "platform/win/Handles.h"
 #include "platform/win/WinTypes.h"
 
@@ -22,6 +23,7 @@ struct PrinterHandle final : KernelObject {
     std::mutex mutex;  // guards the job fields
     DWORD jobId = 0;   // 0 while no document is started
     SpooledJob job;    // the started job's record as written: no one else writes it while the data file is held
+    JobPaths paths;    // the started job's files, named once at its start
     int fd = -1;       // the job's data file
     bool inPage = false;
     DWORD pages = 0;

@@ -166,6 +166,7 @@ std::string jobRecordText(const SpooledJob& job);
 std::optional<SpooledJob> parseJobRecord(std::string_view record);  // none without a job ID
 std::vector<SpooledJob> readJobRecords();                           // in ID order; unreadable records are left out
 bool writeJobRecord(const SpooledJob& job, bool durable = true);
+bool writeJobRecord(const SpooledJob& job, const std::string& record, bool durable);  // to the record file named
 
 // The number of queued jobs of a printer (jobs being spooled included).
 DWORD queuedJobCount(std::u16string_view printer);

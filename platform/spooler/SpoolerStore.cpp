@@ -37,22 +37,29 @@ constexpr size_t kMaxStateBytes = 64u << 20;
 
 std::filesystem::path stateFile() { return statePath("spooler/state"); }
 
-// Writes each field as one line.
+// Writes each field as one line, appended to the state's text.
 struct FieldWriter {
-    std::ostringstream& out;
-    void operator()(const char* key, const std::u16string& v)
+    std::string& out;
+    void line(const char* key, std::string_view value) { out.append(key).append(1, ' ').append(value).append(1, '\n'); }
+    template <class N>
+    void number(const char* key, N v)
     {
-        out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n';
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        line(key, std::string_view(digits, static_cast<size_t>(end - digits)));
     }
-    void operator()(const char* key, const DWORD& v) { out << key << ' ' << v << '\n'; }
-    void operator()(const char* key, const LONG& v) { out << key << ' ' << v << '\n'; }
+    void operator()(const char* key, const std::u16string& v) { line(key, escapeValue(utf16ToUtf8(v))); }
+    void operator()(const char* key, const DWORD& v) { number(key, v); }
+    void operator()(const char* key, const LONG& v) { number(key, v); }
     void operator()(const char* key, const std::vector<uint8_t>& v)
     {
         static const char kHex[] = "0123456789abcdef";
-        out << key << ' ';
-        for (uint8_t b : v)
-            out << kHex[b >> 4] << kHex[b & 15];
-        out << '\n';
+        out.append(key).append(1, ' ');
+        for (uint8_t b : v) {
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 15]);
+        }
+        out.push_back('\n');
     }
     void operator()(const char* key, const std::vector<std::u16string>& v)
     {
@@ -91,6 +98,31 @@ struct FieldReader {
     {
         if (key == k) v.push_back(utf8ToUtf16(unescapeValue(value)));
     }
+};
+
+// Whether every text field reads back as it is: a lone surrogate half is
+// stored as U+FFFD. Other fields always do.
+struct RoundTripCheck {
+    bool exact = true;
+    void operator()(const char*, const std::u16string& v)
+    {
+        for (size_t i = 0; i < v.size(); ++i) {
+            const char16_t c = v[i];
+            if (c < 0xD800 || c > 0xDFFF) continue;
+            if (c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF)
+                ++i;
+            else
+                exact = false;
+        }
+    }
+    void operator()(const char* key, const std::vector<std::u16string>& v)
+    {
+        for (const auto& item : v)
+            (*this)(key, item);
+    }
+    template <class Other>
+    void operator()(const char*, const Other&)
+    { }
 };
 
 template <class V, class R>
@@ -285,36 +317,57 @@ bool parseState(std::string_view text, SpoolerState& state)
     return magic == kFirstStoreMagic || endRecord == endRecordOf(state, text);
 }
 
+namespace {
+
+// Whether parsing the state's serialisation gives the state back.
+bool readsBackExactly(const SpoolerState& state)
+{
+    RoundTripCheck check;
+    check("default", state.defaultPrinter);
+    for (const auto& r : state.printers)
+        visitPrinter(check, r);
+    for (const auto& r : state.drivers)
+        visitDriver(check, r);
+    for (const auto& r : state.ports)
+        visitPort(check, r);
+    for (const auto& r : state.monitors)
+        visitMonitor(check, r);
+    for (const auto& r : state.forms)
+        visitForm(check, r);
+    return check.exact;
+}
+
+}  // namespace
+
 std::string serialiseState(const SpoolerState& state)
 {
-    std::ostringstream out;
+    std::string out;
     FieldWriter w {out};
-    out << kStoreMagic << '\n';
+    out.append(kStoreMagic).append(1, '\n');
     w("default", state.defaultPrinter);
     w("nextjob", state.nextJobId);
-    out << "changes " << state.changeCount << '\n';
+    w.number("changes", state.changeCount);
     for (const auto& r : state.printers) {
-        out << "printer\n";
+        out += "printer\n";
         visitPrinter(w, r);
     }
     for (const auto& r : state.drivers) {
-        out << "driver\n";
+        out += "driver\n";
         visitDriver(w, r);
     }
     for (const auto& r : state.ports) {
-        out << "port\n";
+        out += "port\n";
         visitPort(w, r);
     }
     for (const auto& r : state.monitors) {
-        out << "monitor\n";
+        out += "monitor\n";
         visitMonitor(w, r);
     }
     for (const auto& r : state.forms) {
-        out << "form\n";
+        out += "form\n";
         visitForm(w, r);
     }
-    const std::string text = out.str();
-    return text + endRecordOf(state, text);
+    return out + endRecordOf(state, out);
 }
 
 namespace {
@@ -330,10 +383,10 @@ public:
         state = m_state;
         return true;
     }
-    void keep(const std::string& text, const SpoolerState& state)
+    void keep(std::string text, const SpoolerState& state)
     {
         std::lock_guard guard(m_mutex);
-        m_text = text;
+        m_text = std::move(text);
         m_state = state;
         m_valid = true;
     }
@@ -381,7 +434,20 @@ bool readUnlocked(SpoolerState& state, InputBytes* read = nullptr, const std::fi
     return whole;
 }
 
-bool writeUnlocked(const SpoolerState& state) { return replaceFile(stateFile(), serialiseState(state)); }
+// Writes the state; the text written is kept parsed, so that this process's
+// next read of it, most often its next job's start, only compares the text.
+// A text another process wrote differs and is parsed.
+bool writeUnlocked(SpoolerState& state)
+{
+    std::string text = serialiseState(state);
+    if (!replaceFile(stateFile(), text)) return false;
+    if (!readsBackExactly(state)) return true;
+    std::vector<Notice> notices = std::move(state.notices);
+    state.notices.clear();
+    parsedState().keep(std::move(text), state);
+    state.notices = std::move(notices);
+    return true;
+}
 
 template <class R>
 R* findByName(std::vector<R>& records, std::u16string_view name)
@@ -543,12 +609,14 @@ void resetState()
     }
 }
 
-JobPaths jobPaths(DWORD jobId)
+JobPaths jobPaths(DWORD jobId) { return jobPaths(HostConfig::spoolDirectory(), jobId); }
+
+JobPaths jobPaths(const std::filesystem::path& spool, DWORD jobId)
 {
     char name[32];
     std::snprintf(name, sizeof name, "%05u", static_cast<unsigned>(jobId));
-    std::filesystem::path base = HostConfig::spoolDirectory() / name;
-    return {base.string() + ".SPL", base.string() + ".SHD"};
+    const std::string base = (spool / name).string();
+    return {base + ".SPL", base + ".SHD"};
 }
 
 std::string escapeValue(std::string_view value)

@@ -2,6 +2,7 @@
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -115,11 +116,13 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change);
 // Removes the stored state and every spooled job.
 void resetState();
 
-// The job data and record files of one job in the spool directory.
+// The job data and record files of one job in the spool directory (the
+// host's, or `spool` as the host named it earlier).
 struct JobPaths {
     std::string data, record;
 };
 JobPaths jobPaths(DWORD jobId);
+JobPaths jobPaths(const std::filesystem::path& spool, DWORD jobId);
 
 // Text records as the state and the job records are kept: one "key value"
 // line per field; values escape backslash, line ends and NUL.

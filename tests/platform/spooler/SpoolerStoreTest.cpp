@@ -135,6 +135,55 @@ TEST_F(SpoolerStoreTest, EachReadAnswersTheFileAsItIsNow)
     }
 }
 
+// A process keeps the state it wrote to read it again without parsing: it
+// reads as the file does for any process, a lone surrogate half included,
+// and another process's change to the file, of the same length too, is seen
+// by the next read.
+TEST_F(SpoolerStoreTest, AStateWrittenHereReadsAsTheFileForEveryProcess)
+{
+    const std::filesystem::path file = kv::platform::statePath("spooler/state");
+    PrinterRecord printer;
+    printer.name = u"Office";
+    printer.comment = std::u16string(u"half ") + char16_t(0xD83D) + u" pair \U0001F5A8";
+    ASSERT_TRUE(updateState([&](SpoolerState& s) {
+        s.printers.push_back(printer);
+        s.nextJobId = 5;
+        return true;
+    }));
+    SpoolerState stored;
+    ASSERT_TRUE(parseState(fileText(file), stored));
+    ASSERT_EQ(stored.printers.size(), 1u);
+    EXPECT_NE(stored.printers[0].comment, printer.comment);  // the file cannot hold the lone half
+    const SpoolerState read = loadState();
+    ASSERT_EQ(read.printers.size(), 1u);
+    EXPECT_EQ(fields(read.printers[0]), fields(stored.printers[0]));
+
+    for (const uint32_t next : {6u, 7u}) {
+        SCOPED_TRACE(next);
+        ASSERT_TRUE(runInChild([&] {
+            return updateState([&](SpoolerState& s) {
+                s.nextJobId = next;
+                s.printers[0].location = next == 7 ? u"Hall" : u"";
+                return true;
+            }) == TRUE;
+        }));
+        const SpoolerState changed = loadState();
+        EXPECT_EQ(changed.nextJobId, next);
+        ASSERT_EQ(changed.printers.size(), 1u);
+        EXPECT_EQ(changed.printers[0].location, std::u16string(next == 7 ? u"Hall" : u""));
+        // This process's next change starts from the other's state.
+        ASSERT_TRUE(updateState([](SpoolerState& s) {
+            ++s.nextJobId;
+            return true;
+        }));
+        EXPECT_EQ(loadState().nextJobId, next + 1);
+        ASSERT_TRUE(updateState([&](SpoolerState& s) {
+            s.nextJobId = next;
+            return true;
+        }));
+    }
+}
+
 // The state file's text: a field per line, records in order, and an end
 // record with the number of records and the CRC-32 of every byte before it.
 TEST_F(SpoolerStoreTest, TheStateEndsWithARecordThatCountsAndSumsIt)
