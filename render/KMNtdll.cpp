@@ -96,16 +96,17 @@ int KMLoadNtdll()
     std::u16string name = u"ntdll.dll";
     gNtdll.image = EngLoadImage(name.data());
     if (gNtdll.image == nullptr) return 0;
-    const bool complete = bind(gNtdll.zwCreateFile, "ZwCreateFile") & bind(gNtdll.zwClose, "ZwClose") &
-        bind(gNtdll.zwReadFile, "ZwReadFile") & bind(gNtdll.zwWriteFile, "ZwWriteFile") &
-        bind(gNtdll.zwQueryInformationFile, "ZwQueryInformationFile") &
-        bind(gNtdll.zwSetInformationFile, "ZwSetInformationFile") &
-        bind(gNtdll.rtlAnsiStringToUnicodeString, "RtlAnsiStringToUnicodeString") &
-        bind(gNtdll.rtlFreeUnicodeString, "RtlFreeUnicodeString") &
-        bind(gNtdll.rtlInitAnsiString, "RtlInitAnsiString") &
-        bind(gNtdll.rtlInitUnicodeString, "RtlInitUnicodeString") &
-        bind(gNtdll.rtlConvertLongToLargeInteger, "RtlConvertLongToLargeInteger") &
-        bind(gNtdll.rtlLargeIntegerAdd, "RtlLargeIntegerAdd") &
+    // Stops at the first name missing: the library is then let go whole.
+    const bool complete = bind(gNtdll.zwCreateFile, "ZwCreateFile") && bind(gNtdll.zwClose, "ZwClose") &&
+        bind(gNtdll.zwReadFile, "ZwReadFile") && bind(gNtdll.zwWriteFile, "ZwWriteFile") &&
+        bind(gNtdll.zwQueryInformationFile, "ZwQueryInformationFile") &&
+        bind(gNtdll.zwSetInformationFile, "ZwSetInformationFile") &&
+        bind(gNtdll.rtlAnsiStringToUnicodeString, "RtlAnsiStringToUnicodeString") &&
+        bind(gNtdll.rtlFreeUnicodeString, "RtlFreeUnicodeString") &&
+        bind(gNtdll.rtlInitAnsiString, "RtlInitAnsiString") &&
+        bind(gNtdll.rtlInitUnicodeString, "RtlInitUnicodeString") &&
+        bind(gNtdll.rtlConvertLongToLargeInteger, "RtlConvertLongToLargeInteger") &&
+        bind(gNtdll.rtlLargeIntegerAdd, "RtlLargeIntegerAdd") &&
         bind(gNtdll.rtlLargeIntegerSubtract, "RtlLargeIntegerSubtract");
     if (!complete) KMUnloadNtdll();
     return KMNtdllLoaded();
