@@ -8,7 +8,7 @@
 # time (user and system) and peak memory are given for 1 page and for PAGES
 # pages. The cost of each further page is the median, over the rounds, of
 # the difference between the PAGES-page run and the 1-page run of the same
-# round: the runs of all six commands take turns, so the two runs of a round
+# round: the runs of all eight commands take turns, so the two runs of a round
 # share the machine's state, and a start-up slowed by load in one round does
 # not move the figure. kvprint starts in about 10 ms and prints a page of
 # text in about 0.1 ms, so PAGES defaults to 1000, where the pages rather than
@@ -79,14 +79,18 @@ make_postscript() {
         }'
 }
 
-# The six commands, each run once a round, RUNS rounds: a machine whose
+# The eight commands, each run once a round, RUNS rounds: a machine whose
 # speed drifts during the measurement weighs on every command alike. Each
 # run starts with no output of an earlier run left behind and nothing of it
 # still on its way to the disk: removing the earlier file and writing out
 # what the tool before left in memory belong to neither run. A line of
 # results a run: the command's number, wall s, user s, system s, peak KB and
 # the size of its output.
-names=("kvprint --text" "gs pxlcolor 600 dpi" "kvprint --pages (sample)")
+# kvprint makes its job file durable (fdatasync) before it reports success;
+# Ghostscript leaves its file to the system's writeback. The last pair runs
+# Ghostscript again followed by the same flush of its file, so that both
+# hand over a file on the disk.
+names=("kvprint --text" "gs pxlcolor 600 dpi" "kvprint --pages (sample)" "gs pxlcolor, file synced")
 command_line() {
     case "$1" in
         0) args=("$kvprint" --text "$work/one.txt" --output "$work/out.pxl") ;;
@@ -95,13 +99,19 @@ command_line() {
         3) args=(gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pxlcolor -r600 -sOutputFile="$work/out.pxl" "$work/many.ps") ;;
         4) args=("$kvprint" --pages 1 --output "$work/out.pxl") ;;
         5) args=("$kvprint" --pages "$pages" --output "$work/out.pxl") ;;
+        6 | 7)
+            local input="$work/one.ps"
+            [[ "$1" == 7 ]] && input="$work/many.ps"
+            args=(sh -c 'gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pxlcolor -r600 -sOutputFile="$1" "$2" && sync -d "$1"'
+                gs-synced "$work/out.pxl" "$input")
+            ;;
     esac
 }
 
 measure_all() {
     local round command args
     for ((round = 0; round < runs; ++round)); do
-        for command in 0 1 2 3 4 5; do
+        for command in 0 1 2 3 4 5 6 7; do
             command_line "$command"
             rm -f "$work/out.pxl"
             sync
@@ -135,7 +145,7 @@ medians() {
             lastWall = $2; lastCpu = $3 + $4
         }
         END {
-            for (c = 0; c < 6; ++c)
+            for (c = 0; c < 8; ++c)
                 printf "%.4f %.4f %d %d %.4f %.4f\n", median(wall[c]), median(cpu[c]), median(mem[c]), size[c],
                     c % 2 ? median(dwall[c]) : 0, c % 2 ? median(dcpu[c]) : 0
         }'
@@ -163,7 +173,7 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 mapfile -t results < <(measure_all | medians)
 printf '%-24s %8s %8s %10s %10s %8s %8s %10s\n' "" "1 page" "" "each further page" "" "peak memory" "" "job of N"
 printf '%-24s %8s %8s %10s %10s %8s %8s %10s\n' "" "wall ms" "CPU ms" "wall ms" "CPU ms" "1 MB" "N MB" "MB"
-for i in 0 1 2; do
+for i in 0 1 2 3; do
     report "${names[i]}" "${results[2 * i]}" "${results[2 * i + 1]}"
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
