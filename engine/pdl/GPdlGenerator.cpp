@@ -551,18 +551,10 @@ void GPdlGenerator::writeImageBlocks(GBitmapRowPipeline& pipeline, const ImageBl
 
     std::vector<uint8_t> row;
     while (startLine + blockRows < height) {
-        // The pipeline writes up to its bytes per row, which may grow.
-        if (pipeline.bytesPerRow() > row.size()) row.resize(pipeline.bytesPerRow());
-        int16_t number = 0;
-        uint32_t length = 0;
-        uint8_t repeat = 1;
-        uint8_t covered = 1;
-        (void)pipeline.getRow(row.data(), number, length, repeat, covered);
-        if (length == 0) break;
-        length = std::min<uint32_t>(length, static_cast<uint32_t>(row.size()));
-        const uint32_t unitRows = std::max<uint32_t>(covered, 1);
-        for (uint32_t r = 0; r < std::max<uint32_t>(repeat, 1) && startLine + blockRows < height; ++r)
-            append(row.data(), length, std::min(unitRows, height - (startLine + blockRows)));
+        const GBitmapRowPipeline::PulledRow pulled = pipeline.pullRow(row);
+        if (pulled.length == 0) break;
+        for (uint32_t r = 0; r < pulled.repeat && startLine + blockRows < height; ++r)
+            append(row.data(), pulled.length, std::min(pulled.covered, height - (startLine + blockRows)));
     }
     if (startLine + blockRows < height) {
         // Rows a damaged bitmap could not give: zero rows, encoded alike.

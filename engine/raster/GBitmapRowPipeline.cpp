@@ -7,6 +7,7 @@
 #include "engine/raster/GPassThroughStage.h"
 #include "engine/raster/GScaleStage.h"
 
+#include <algorithm>
 #include <memory>
 
 // Every stage is held until the chain takes it, and a chain cut short by an
@@ -133,3 +134,18 @@ int32_t GBitmapRowPipeline::getRow(
 }
 
 void GBitmapRowPipeline::skipRows(int16_t) { }
+
+GBitmapRowPipeline::PulledRow GBitmapRowPipeline::pullRow(std::vector<uint8_t>& row, size_t slack)
+{
+    if (bytesPerRow() + slack > row.size()) row.resize(bytesPerRow() + slack);
+    int16_t number = 0;
+    uint32_t length = 0;
+    uint8_t repeat = 1;
+    uint8_t covered = 1;
+    (void)getRow(row.data(), number, length, repeat, covered);
+    PulledRow pulled;
+    pulled.length = std::min<uint32_t>(length, static_cast<uint32_t>(row.size()));
+    pulled.repeat = std::max<uint32_t>(repeat, 1);
+    pulled.covered = std::max<uint32_t>(covered, 1);
+    return pulled;
+}

@@ -2,6 +2,9 @@
 #include "engine/raster/GBitmapRowRequest.h"
 #include "engine/raster/GScanLineStage.h"
 
+#include <cstdint>
+#include <vector>
+
 // A chain of scan-line stages over one bitmap, itself a stage: it reads the
 // bitmap, scales, clips and dithers as the request asks, and ends in the
 // caller's final stage. It owns every stage of the chain, also when its
@@ -20,6 +23,17 @@ public:
     int32_t getRow(
         uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     void skipRows(int16_t count) override;
+
+    // The next row, pulled into `row`, which is first grown to the bytes per
+    // row the chain now gives (that may grow) plus `slack`: its length, never
+    // past the buffer, and how many times it repeats and how many rows it
+    // covers (each at least 1). A length of 0 ends the bitmap.
+    struct PulledRow {
+        uint32_t length = 0;
+        uint32_t repeat = 1;
+        uint32_t covered = 1;
+    };
+    PulledRow pullRow(std::vector<uint8_t>& row, size_t slack = 0);
 
 private:
     // Links `stage` after the current end and prepares it; deletes it when

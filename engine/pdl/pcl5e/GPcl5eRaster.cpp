@@ -395,15 +395,10 @@ void GPcl5e::writeRasterRows(GBitmapRowPipeline& pipeline, GAdaptiveCompressionS
         std::vector<uint8_t> block(static_cast<size_t>(rows) * rowBytes, 0);
         uint32_t filled = 0;
         while (filled < rows) {
-            if (pipeline.bytesPerRow() + 16 > row.size()) row.resize(pipeline.bytesPerRow() + 16);
-            int16_t number = 0;
-            uint32_t length = 0;
-            uint8_t repeat = 1;
-            uint8_t covered = 1;
-            (void)pipeline.getRow(row.data(), number, length, repeat, covered);
-            if (length == 0) break;
-            length = std::min({length, rowBytes, static_cast<uint32_t>(row.size())});
-            for (uint32_t r = 0; r < std::max<uint32_t>(repeat, 1) && filled < rows; ++r, ++filled)
+            const GBitmapRowPipeline::PulledRow pulled = pipeline.pullRow(row, 16);
+            if (pulled.length == 0) break;
+            const uint32_t length = std::min(pulled.length, rowBytes);
+            for (uint32_t r = 0; r < pulled.repeat && filled < rows; ++r, ++filled)
                 std::copy_n(row.data(), length, block.begin() + static_cast<ptrdiff_t>(filled) * rowBytes);
         }
         PclWriteBytes(m_stream, block.data(), static_cast<uint32_t>(block.size()));
@@ -422,15 +417,10 @@ void GPcl5e::writeRasterRows(GBitmapRowPipeline& pipeline, GAdaptiveCompressionS
     std::array<uint8_t, 16> command {};
     uint32_t sent = 0;
     while (sent < rows) {
-        if (pipeline.bytesPerRow() + 16 > row.size()) row.resize(pipeline.bytesPerRow() + 16);
-        int16_t number = 0;
-        uint32_t length = 0;
-        uint8_t repeat = 1;
-        uint8_t covered = 1;
-        (void)pipeline.getRow(row.data(), number, length, repeat, covered);
+        const GBitmapRowPipeline::PulledRow pulled = pipeline.pullRow(row, 16);
+        const uint32_t length = pulled.length;
         if (length == 0) break;
-        length = std::min<uint32_t>(length, static_cast<uint32_t>(row.size()));
-        const uint32_t times = compression == kPclCompressAdaptive ? 1 : std::max<uint32_t>(repeat, 1);
+        const uint32_t times = compression == kPclCompressAdaptive ? 1 : pulled.repeat;
         for (uint32_t r = 0; r < times && sent < rows; ++r) {
             uint32_t prefix = 0;
             if (compression == kPclCompressRunLength) {
@@ -442,7 +432,7 @@ void GPcl5e::writeRasterRows(GBitmapRowPipeline& pipeline, GAdaptiveCompressionS
             if (block.size() + prefix + length >= kPclRasterBlockLimit) flushBlock();
             block.insert(block.end(), command.begin(), command.begin() + prefix);
             block.insert(block.end(), row.begin(), row.begin() + length);
-            sent += compression == kPclCompressAdaptive ? std::max<uint32_t>(covered, 1) : 1;
+            sent += compression == kPclCompressAdaptive ? pulled.covered : 1;
             if (block.size() >= kPclRasterBlockLimit) flushBlock();
         }
     }
