@@ -626,6 +626,35 @@ TEST_F(GdisimJobTest, AResetBetweenPagesKeepsOneJobUnderTheNewPdev)
     EXPECT_EQ(occurrences(m_listing, "EndSession"), 1u) << m_listing;
 }
 
+// Resets between pages on the shipped PostScript printer: A4 upright, then
+// Letter turned, then A4 upright again. Ghostscript draws each page on its
+// own paper, with the square in ink, so no page keeps the media of the
+// settings before it.
+TEST_F(GdisimJobTest, EachResetPagePrintsOnItsOwnPaperOnThePostScriptPrinter)
+{
+    const std::string square = "startpage\nfill 100,100 400,100 400,400 100,400 colour=0\nsendpage\n";
+    const std::string script = inlineScript("enable dmPaperSize=9 dpi=600\nstartdoc \"Papers\"\n" + square +
+            "reset dmPaperSize=1 dmOrientation=2 dpi=600\n" + square + "reset dmPaperSize=9 dpi=600\n" + square +
+            "enddoc\ndisable\n",
+        kPostScriptPrinter);
+    ASSERT_EQ(replay(script), 0) << m_err.str();
+    constexpr int kResolution = 30;
+    const std::vector<PageRaster> pages = renderedPages(jobBytes(), kResolution);
+    ASSERT_EQ(pages.size(), 3u);
+    std::vector<std::pair<int, int>> sizes;
+    for (const PageRaster& page : pages)
+        sizes.emplace_back(page.width, page.height);
+    // A4 is 248 x 351 pixels at 30 dpi, Letter turned 330 x 255.
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>> {{248, 351}, {330, 255}, {248, 351}}));
+    for (const PageRaster& page : pages) {
+        int darkest = 255;
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x)
+                darkest = std::min(darkest, page.gray(x, y));
+        EXPECT_LT(darkest, 64) << "the square is on every page";
+    }
+}
+
 TEST_F(GdisimJobTest, AnAnswerOtherThanExpectedFailsTheReplayButItGoesOn)
 {
     EXPECT_EQ(
