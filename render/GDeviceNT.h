@@ -212,6 +212,7 @@ public:
     ULONG pclXlPassThrough(ULONG inputSize, const void* input);
     // Application bytes through the job's pass-through sink: the count, or 0.
     ULONG passThrough(const void* bytes, ULONG count);
+    using GJobContext::passThrough;
     // The colour override record; always 0.
     ULONG setJobValuePair(ULONG inputSize, const void* input);
     // The previous count, the count set written to the 4-byte output; 0 when
