@@ -43,8 +43,9 @@ constexpr std::size_t kSizes = kLargest / kGranule;
 // for the objects of a page of commands freed at once.
 constexpr std::size_t kKeptBytes = 32 * 1024;
 
-std::size_t sizeIndex(std::size_t size) { return (size - 1) / kGranule; }
-std::size_t blockSize(std::size_t index) { return (index + 1) * kGranule; }
+// Unused where the small objects go straight to the global heap.
+[[maybe_unused]] std::size_t sizeIndex(std::size_t size) { return (size - 1) / kGranule; }
+[[maybe_unused]] std::size_t blockSize(std::size_t index) { return (index + 1) * kGranule; }
 
 #if !defined(KV_SMALL_OBJECT_PLAIN)
 

@@ -209,8 +209,12 @@ TEST(GPdlGeneratorTest, TheBaseResetResetsTheLinksTheStatesAndTheFontBookkeeping
         generator->ownState()->insert(new GValueAttribute(9, eAttr_Orientation));
         (void)generator->codeRemap()->remap(0x4E00);
         ASSERT_NE(generator->codeRemap()->remap(0x4E01), firstCode);
-        const std::type_info& fontsKind = typeid(*generator->downloadedFonts());
-        const std::type_info& remapKind = typeid(*generator->codeRemap());
+        // The kinds are read from the objects, named first: typeid of a call
+        // would warn that the call is made.
+        const GDownloadedFontList& fontsBefore = *generator->downloadedFonts();
+        const GCodeRemapTable& remapBefore = *generator->codeRemap();
+        const std::type_info& fontsKind = typeid(fontsBefore);
+        const std::type_info& remapKind = typeid(remapBefore);
 
         generator->GPdlGenerator::reset();
         GState* own = generator->ownState();
@@ -224,8 +228,10 @@ TEST(GPdlGeneratorTest, TheBaseResetResetsTheLinksTheStatesAndTheFontBookkeeping
         EXPECT_EQ(generator->outputChannel(), nullptr);
         ASSERT_NE(generator->downloadedFonts(), nullptr);
         ASSERT_NE(generator->codeRemap(), nullptr);
-        EXPECT_EQ(typeid(*generator->downloadedFonts()), fontsKind);
-        EXPECT_EQ(typeid(*generator->codeRemap()), remapKind);
+        const GDownloadedFontList& fontsAfter = *generator->downloadedFonts();
+        const GCodeRemapTable& remapAfter = *generator->codeRemap();
+        EXPECT_EQ(typeid(fontsAfter), fontsKind);
+        EXPECT_EQ(typeid(remapAfter), remapKind);
         EXPECT_EQ(generator->downloadedFonts()->first(), nullptr);
         EXPECT_EQ(generator->codeRemap()->remap(0x4E01), firstCode);
     }
@@ -275,8 +281,10 @@ TEST(GPdlGeneratorTest, EachGeneratorAnswersItsHookAndKeepsItsLanguagesFontsWhen
             EXPECT_EQ(generator->sendTo(nullptr), 0);
             ASSERT_NE(generator->downloadedFonts(), nullptr);
             ASSERT_NE(generator->codeRemap(), nullptr);
-            EXPECT_EQ(typeid(*generator->downloadedFonts()), g.fonts);
-            EXPECT_EQ(typeid(*generator->codeRemap()), g.remap);
+            const GDownloadedFontList& fonts = *generator->downloadedFonts();
+            const GCodeRemapTable& remap = *generator->codeRemap();
+            EXPECT_EQ(typeid(fonts), g.fonts);
+            EXPECT_EQ(typeid(remap), g.remap);
         }
         EXPECT_NE(copied->downloadedFonts(), made->downloadedFonts());
         EXPECT_TRUE(made->isEquivalent(copied.get()));
