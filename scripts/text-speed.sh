@@ -86,10 +86,9 @@ make_postscript() {
 # what the tool before left in memory belong to neither run. A line of
 # results a run: the command's number, wall s, user s, system s, peak KB and
 # the size of its output.
-# kvprint makes its job file durable (fdatasync) before it reports success;
-# Ghostscript leaves its file to the system's writeback. The last pair runs
-# Ghostscript again followed by the same flush of its file, so that both
-# hand over a file on the disk.
+# Both leave a new file's bytes to the system's writeback (kvprint makes a
+# file it replaces durable first). The last pair runs Ghostscript again
+# followed by a flush of its file, for the cost of a file on the disk.
 names=("kvprint --text" "gs pxlcolor 600 dpi" "kvprint --pages (sample)" "gs pxlcolor, file synced")
 command_line() {
     case "$1" in

@@ -66,7 +66,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::filesystem::path& name, 
             problem = std::strerror(errno);
             return nullptr;
         }
-        return std::unique_ptr<OutputFile>(new OutputFile(fd, name, name, false));
+        return std::unique_ptr<OutputFile>(new OutputFile(fd, name, name, false, false));
     }
     if (exists && !S_ISREG(info.st_mode)) {
         problem = "it is not a file, a FIFO or a device";
@@ -109,17 +109,27 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::filesystem::path& name, 
     // Held while the temporary is written: a sweep leaves a locked one.
     (void)::flock(created->fd(), LOCK_EX | LOCK_NB);
     const std::filesystem::path temporary = created->path();
-    auto file = std::unique_ptr<OutputFile>(new OutputFile(created->release(), temporary, *target, true));
+    auto file = std::unique_ptr<OutputFile>(new OutputFile(created->release(), temporary, *target, true, exists));
     file->m_guard = guardOnSignal(temporary, SignalRemoval::eFile);
     return file;
 }
 
-OutputFile::OutputFile(int fd, std::filesystem::path path, std::filesystem::path target, bool temporary)
+namespace {
+
+// The bytes of a new file are left to the system's writeback.
+int leaveToWriteback(int, off_t, off_t) { return 0; }
+
+}  // namespace
+
+OutputFile::OutputFile(int fd, std::filesystem::path path, std::filesystem::path target, bool temporary, bool replacing)
     : m_fd(fd),
       m_path(std::move(path)),
       m_target(std::move(target)),
       m_temporary(temporary),
-      m_writer(temporary ? std::make_unique<BufferedFileWriter>(fd) : nullptr)
+      m_durable(temporary && replacing),
+      m_writer(temporary ? std::make_unique<BufferedFileWriter>(
+                               fd, m_durable ? BufferedFileWriter::startWriteback : leaveToWriteback)
+                         : nullptr)
 { }
 
 OutputFile::~OutputFile() { discard(); }
@@ -148,7 +158,7 @@ bool OutputFile::commit()
 {
     if (m_fd < 0) return false;
     if (m_writer) fail(m_writer->finish());
-    if (m_error == 0 && m_temporary && ::fsync(m_fd) != 0) fail(errno);
+    if (m_error == 0 && m_durable && ::fsync(m_fd) != 0) fail(errno);
     // A failure the writer's own last flush met counts too.
     if (m_writer) fail(m_writer->end());
     m_writer.reset();

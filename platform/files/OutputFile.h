@@ -33,12 +33,15 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Takes every byte; false from the first failure on. A temporary's
-    // bytes are written and sent on to the disk on a thread of their own, a
-    // buffer at a time, so a failure may show a buffer or two late, and at
-    // the latest at the commit.
+    // bytes are written on a thread of their own, a buffer at a time, and
+    // sent on to the disk as they go where it replaces a file, so a failure
+    // may show a buffer or two late, and at the latest at the commit.
     [[nodiscard]] bool write(const void* bytes, size_t length);
-    // Ends the output: a temporary is flushed to the disk and renamed over
-    // the name. False on failure, the temporary then removed.
+    // Ends the output: a temporary is renamed over the name, after its
+    // bytes are on the disk where it replaces a file, so that a crash of the
+    // system between cannot lose the old content with the new. A new file's
+    // bytes are left to the system's writeback, as any program's output.
+    // False on failure, the temporary then removed.
     [[nodiscard]] bool commit();
 
     bool failed() const;
@@ -54,7 +57,7 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
 private:
-    OutputFile(int fd, std::filesystem::path path, std::filesystem::path target, bool temporary);
+    OutputFile(int fd, std::filesystem::path path, std::filesystem::path target, bool temporary, bool replacing);
     void fail(int error);
     void discard();
 
@@ -62,6 +65,7 @@ private:
     std::filesystem::path m_path;
     std::filesystem::path m_target;  // what a temporary is renamed to
     bool m_temporary;
+    bool m_durable;    // on the disk before it replaces a file
     int m_guard = -1;  // the temporary's place in the signal-time removal list
     int m_error = 0;
     uint64_t m_written = 0;

@@ -206,10 +206,10 @@ TEST_F(OutputFileTest, AnUncommittedOrFailedOutputLeavesTheOldContent)
     EXPECT_EQ(namesIn(dir()), std::vector<std::string> {"out"});
 }
 
-// A long job's bytes go on their way to the disk while it is written, a
-// step at a time, so the commit's flush waits only for the tail; what
-// reaches the name is still every byte in order. A FIFO or a device is
-// written straight into.
+// A long job's bytes go to the writer's thread while it is written, a step
+// at a time (on their way to the disk too where a file is replaced, so the
+// commit's flush waits only for the tail); what reaches the name is still
+// every byte in order. A FIFO or a device is written straight into.
 TEST_F(OutputFileTest, ALongOutputIsHandedToTheDiskAsItGoes)
 {
     constexpr size_t kPiece = 7001;
@@ -223,8 +223,10 @@ TEST_F(OutputFileTest, ALongOutputIsHandedToTheDiskAsItGoes)
     } cases[] = {
         {"less than a step", dir() / "short", step / kPiece, 0},
         {"three steps and a part", dir() / "long", 3 * step / kPiece + 1, 3 * step},
+        {"three steps and a part over an old file", dir() / "old", 3 * step / kPiece + 1, 3 * step},
         {"a device", "/dev/null", 3 * step / kPiece + 1, 0},
     };
+    kv::test::writeFileBytes(dir() / "old", "old");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string problem;
