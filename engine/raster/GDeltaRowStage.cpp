@@ -59,6 +59,86 @@ struct DeltaCommands {
     }
 };
 
+#if defined(KV_BYTE_RUNS_AVX2)
+// The commands of a row where the processor has the bit instructions. A
+// photograph changes in runs of a few bytes a byte or two apart, some 190
+// commands a kilobyte, and the walk over the pieces costs more than the
+// writing: each 64-byte word of the bitmap takes the commands of the pieces
+// that end in it in a loop of nothing but bit instructions and whole
+// stores, positions counted from the word's first byte. The offsets are
+// not looked at one by one: their bits are gathered, and a word with an
+// offset of 31 or more (it needs extension bytes; a gathering of smaller
+// ones may look like one, which only costs time) is written again as
+// DeltaCommands writes it, as are the words too near the row's end for the
+// 8-byte stores.
+KV_WIDE_BYTES_FUNCTION uint8_t* deltaCommandsWide(const uint64_t* bits, const uint8_t* row, uint32_t count, uint8_t* o)
+{
+    kv::platform::RunPieces pieces;
+    uint32_t start = 0;  // the first byte of the next piece
+    uint32_t done = 0;   // the end of the last command
+    for (size_t w = 0; w <= count / 64; ++w) {
+        const uint64_t word = bits[w];
+        const bool across = pieces.runAcross();
+        if (word == 0 && !across) {
+            pieces.skip();
+            continue;
+        }
+        pieces.next(word);
+        const auto base = static_cast<uint32_t>(w * 64);
+        uint64_t starts = pieces.starts();
+        uint64_t ends = pieces.ends();
+        if (!across) {
+            start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
+            starts = _blsr_u64(starts);
+        }
+        if (base + 64 + kDeltaWideRoom <= count) {
+            uint8_t* const from = o;
+            const uint64_t startsFrom = starts;
+            const uint64_t endsFrom = ends;
+            const uint8_t* const bytes = row + base;
+            // Before the word's first byte for a piece or command end in an
+            // earlier word.
+            int64_t first = static_cast<int64_t>(start) - base;
+            int64_t last = static_cast<int64_t>(done) - base;
+            uint32_t offsets = 0;
+            while (ends != 0) {
+                const auto end = static_cast<int64_t>(_tzcnt_u64(ends));
+                ends = _blsr_u64(ends);
+                const auto k = static_cast<uint32_t>(end - first);
+                const auto offset = static_cast<uint32_t>(first - last);
+                offsets |= offset;
+                last = end;
+                o[0] = static_cast<uint8_t>((k << 5) + offset - 32);
+                std::memcpy(o + 1, bytes + first, 8);
+                o += k + 1;
+                // Past the last start (64) when the word has no more.
+                first = static_cast<int64_t>(_tzcnt_u64(starts));
+                starts = _blsr_u64(starts);
+            }
+            if (offsets < 31) {
+                start = static_cast<uint32_t>(base + first);
+                done = static_cast<uint32_t>(base + last);
+                continue;
+            }
+            o = from;
+            starts = startsFrom;
+            ends = endsFrom;
+        }
+        DeltaCommands general {row, count, o, done};
+        while (ends != 0) {
+            const uint32_t end = base + static_cast<uint32_t>(_tzcnt_u64(ends));
+            ends = _blsr_u64(ends);
+            general(start, end);
+            start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
+            starts = _blsr_u64(starts);
+        }
+        o = general.o;
+        done = general.done;
+    }
+    return o;
+}
+#endif
+
 }  // namespace
 
 int32_t GDeltaRowStage::prepare()
@@ -94,6 +174,10 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
     // Each run of changed bytes goes in commands of up to 8 bytes, the first
     // with the count of unchanged bytes before it: the commands are the
     // runs' pieces of 8.
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (kv::platform::byte_runs::hasWideBytes())
+        return static_cast<uint32_t>(deltaCommandsWide(changes, row, count, out) - out);
+#endif
     uint8_t* const o = kv::platform::forEachRunPiece(changes, count, DeltaCommands {row, count, out}).o;
     return static_cast<uint32_t>(o - out);
 }
