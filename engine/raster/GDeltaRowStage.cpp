@@ -62,15 +62,15 @@ struct DeltaCommands {
 #if defined(KV_BYTE_RUNS_AVX2)
 // The commands of a row where the processor has the bit instructions. A
 // photograph changes in runs of a few bytes a byte or two apart, some 190
-// commands a kilobyte, and the walk over the pieces costs more than the
-// writing: each 64-byte word of the bitmap takes the commands of the pieces
-// that end in it in a loop of nothing but bit instructions and whole
-// stores, positions counted from the word's first byte. The offsets are
-// not looked at one by one: their bits are gathered, and a word with an
-// offset of 31 or more (it needs extension bytes; a gathering of smaller
-// ones may look like one, which only costs time) is written again as
-// DeltaCommands writes it, as are the words too near the row's end for the
-// 8-byte stores.
+// commands a kilobyte, and finding the pieces costs more than writing them:
+// the pieces that end in each 64-byte word of the bitmap are written in one
+// loop of bit instructions and whole stores (DeltaCommands' common case,
+// positions counted from the word's first byte) with no branch but the
+// loop's. The offsets are not checked one by one: their bits are gathered,
+// and a word with one of 31 or more, which needs extension bytes, is written
+// again by DeltaCommands (smaller ones whose bits gather to 31 or more only
+// cost that time). So are the words whose pieces may start within
+// kDeltaWideRoom bytes of the row's end.
 KV_WIDE_BYTES_FUNCTION uint8_t* deltaCommandsWide(const uint64_t* bits, const uint8_t* row, uint32_t count, uint8_t* o)
 {
     kv::platform::RunPieces pieces;
@@ -91,7 +91,9 @@ KV_WIDE_BYTES_FUNCTION uint8_t* deltaCommandsWide(const uint64_t* bits, const ui
             start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
             starts = _blsr_u64(starts);
         }
-        if (base + 64 + kDeltaWideRoom <= count) {
+        // A first offset of 31 or more, the margin of a page of text, is
+        // seen before the pass.
+        if (base + 64 + kDeltaWideRoom <= count && start - done < 31) {
             uint8_t* const from = o;
             const uint64_t startsFrom = starts;
             const uint64_t endsFrom = ends;
