@@ -74,12 +74,19 @@ struct DeltaCommands {
 KV_WIDE_BYTES_FUNCTION uint8_t* deltaCommandsWide(const uint64_t* bits, const uint8_t* row, uint32_t count, uint8_t* o)
 {
     kv::platform::RunPieces pieces;
-    uint32_t start = 0;  // the first byte of the next piece
-    uint32_t done = 0;   // the end of the last command
-    for (size_t w = 0; w <= count / 64; ++w) {
+    uint32_t start = 0;                  // the first byte of the next piece
+    uint32_t done = 0;                   // the end of the last command
+    const size_t lastWord = count / 64;  // the word holding bit `count`
+    for (size_t next = 0; next <= lastWord;) {
+        const size_t w = next++;
         const uint64_t word = bits[w];
         const bool across = pieces.runAcross();
         if (word == 0 && !across) {
+            // Unchanged stretches, blank paper or the gaps of text, pass in
+            // a loop of their own that keeps its place in a register, which
+            // the word loop has too few of.
+            while (next <= lastWord && bits[next] == 0)
+                ++next;
             pieces.skip();
             continue;
         }
