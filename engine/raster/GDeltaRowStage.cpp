@@ -70,7 +70,11 @@ struct DeltaCommands {
 // and a word with one of 31 or more, which needs extension bytes, is written
 // again by DeltaCommands (smaller ones whose bits gather to 31 or more only
 // cost that time). So are the words whose pieces may start within
-// kDeltaWideRoom bytes of the row's end.
+// kDeltaWideRoom bytes of the row's end. Building the commands in vector
+// registers instead (lengths and offsets of 32 places by shifted minima and
+// maxima, headers and bytes packed by byte shuffles) takes as many
+// instructions for a photograph's 5 bytes a command as this loop takes for
+// the command, and was no faster.
 KV_WIDE_BYTES_FUNCTION uint8_t* deltaCommandsWide(const uint64_t* bits, const uint8_t* row, uint32_t count, uint8_t* o)
 {
     kv::platform::RunPieces pieces;
