@@ -59,6 +59,99 @@ struct DeltaCommands {
     }
 };
 
+#if defined(KV_BYTE_RUNS_AVX2)
+// The commands of a row where the processor has the bit instructions. A
+// photograph changes in runs of a few bytes a byte or two apart, some 190
+// commands a kilobyte, and finding the pieces costs more than writing them:
+// the pieces that end in each 64-byte word of the bitmap are written in one
+// loop of bit instructions and whole stores (DeltaCommands' common case,
+// positions counted from the word's first byte) with no branch but the
+// loop's. The offsets are not checked one by one: their bits are gathered,
+// and a word with one of 31 or more, which needs extension bytes, is written
+// again by DeltaCommands (smaller ones whose bits gather to 31 or more only
+// cost that time). So are the words whose pieces may start within
+// kDeltaWideRoom bytes of the row's end. Building the commands in vector
+// registers instead (lengths and offsets of 32 places by shifted minima and
+// maxima, headers and bytes packed by byte shuffles) takes as many
+// instructions for a photograph's 5 bytes a command as this loop takes for
+// the command, and was no faster.
+KV_WIDE_BYTES_FUNCTION uint8_t* deltaCommandsWide(const uint64_t* bits, const uint8_t* row, uint32_t count, uint8_t* o)
+{
+    kv::platform::RunPieces pieces;
+    uint32_t start = 0;                  // the first byte of the next piece
+    uint32_t done = 0;                   // the end of the last command
+    const size_t lastWord = count / 64;  // the word holding bit `count`
+    for (size_t next = 0; next <= lastWord;) {
+        const size_t w = next++;
+        const uint64_t word = bits[w];
+        const bool across = pieces.runAcross();
+        if (word == 0 && !across) {
+            // Unchanged stretches, blank paper or the gaps of text, pass in
+            // a loop of their own that keeps its place in a register, which
+            // the word loop has too few of.
+            while (next <= lastWord && bits[next] == 0)
+                ++next;
+            pieces.skip();
+            continue;
+        }
+        pieces.next(word);
+        const auto base = static_cast<uint32_t>(w * 64);
+        uint64_t starts = pieces.starts();
+        uint64_t ends = pieces.ends();
+        if (!across) {
+            start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
+            starts = _blsr_u64(starts);
+        }
+        // A first offset of 31 or more, the margin of a page of text, is
+        // seen before the pass.
+        if (base + 64 + kDeltaWideRoom <= count && start - done < 31) {
+            uint8_t* const from = o;
+            const uint64_t startsFrom = starts;
+            const uint64_t endsFrom = ends;
+            const uint8_t* const bytes = row + base;
+            // Before the word's first byte for a piece or command end in an
+            // earlier word.
+            int64_t first = static_cast<int64_t>(start) - base;
+            int64_t last = static_cast<int64_t>(done) - base;
+            uint32_t offsets = 0;
+            while (ends != 0) {
+                const auto end = static_cast<int64_t>(_tzcnt_u64(ends));
+                ends = _blsr_u64(ends);
+                const auto k = static_cast<uint32_t>(end - first);
+                const auto offset = static_cast<uint32_t>(first - last);
+                offsets |= offset;
+                last = end;
+                o[0] = static_cast<uint8_t>((k << 5) + offset - 32);
+                std::memcpy(o + 1, bytes + first, 8);
+                o += k + 1;
+                // Past the last start (64) when the word has no more.
+                first = static_cast<int64_t>(_tzcnt_u64(starts));
+                starts = _blsr_u64(starts);
+            }
+            if (offsets < 31) {
+                start = static_cast<uint32_t>(base + first);
+                done = static_cast<uint32_t>(base + last);
+                continue;
+            }
+            o = from;
+            starts = startsFrom;
+            ends = endsFrom;
+        }
+        DeltaCommands general {row, count, o, done};
+        while (ends != 0) {
+            const uint32_t end = base + static_cast<uint32_t>(_tzcnt_u64(ends));
+            ends = _blsr_u64(ends);
+            general(start, end);
+            start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
+            starts = _blsr_u64(starts);
+        }
+        o = general.o;
+        done = general.done;
+    }
+    return o;
+}
+#endif
+
 }  // namespace
 
 int32_t GDeltaRowStage::prepare()
@@ -94,6 +187,10 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
     // Each run of changed bytes goes in commands of up to 8 bytes, the first
     // with the count of unchanged bytes before it: the commands are the
     // runs' pieces of 8.
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (kv::platform::byte_runs::hasWideBytes())
+        return static_cast<uint32_t>(deltaCommandsWide(changes, row, count, out) - out);
+#endif
     uint8_t* const o = kv::platform::forEachRunPiece(changes, count, DeltaCommands {row, count, out}).o;
     return static_cast<uint32_t>(o - out);
 }

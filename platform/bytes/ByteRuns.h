@@ -141,6 +141,19 @@ __attribute__((target("avx2"))) inline size_t differingCopyingWords256(
             static_cast<uint64_t>(equalCopying32(a + j + 32, b + j + 32)) << 32);
     return j;
 }
+
+// The word of differing bytes of the last `left` (1 to 63) of `count` (at
+// least 64), from the row's last 64 places, copying them as
+// differingCopyingWords256 does: the places before them are copied already,
+// compare equal, and are shifted out.
+__attribute__((target("avx2"))) inline uint64_t lastDifferingCopyingWord256(
+    const uint8_t* a, uint8_t* b, size_t left, size_t count)
+{
+    const size_t at = count - 64;
+    const uint64_t last64 = ~(static_cast<uint64_t>(equalCopying32(a + at, b + at)) |
+        static_cast<uint64_t>(equalCopying32(a + at + 32, b + at + 32)) << 32);
+    return last64 >> (64 - left);
+}
 #endif
 
 }  // namespace byte_runs
@@ -219,7 +232,14 @@ inline void differingByteBitsCopying(const uint8_t* a, uint8_t* b, size_t count,
 #endif
     size_t from = 0;
 #if defined(KV_BYTE_RUNS_AVX2) && defined(__SSE2__)
-    if (count >= 64 && byte_runs::hasAvx2()) from = byte_runs::differingCopyingWords256(a, b, count, bits);
+    if (count >= 64 && byte_runs::hasAvx2()) {
+        // The last partial word from the row's last 64 bytes: a row of text
+        // is a few hundred bytes, and its last bytes one at a time cost a
+        // twentieth of its encoding.
+        from = byte_runs::differingCopyingWords256(a, b, count, bits);
+        if (from < count) bits[from / 64] = byte_runs::lastDifferingCopyingWord256(a, b, count - from, count);
+        return;
+    }
 #endif
     byte_runs::fillBits(from, count, bits, sixteen, [a, b](size_t at) {
         const bool differs = a[at] != b[at];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +53,60 @@ TEST(GDeltaRowStageTest, EncodesRandomRowsAsAPlainEncoderDoes)
             ASSERT_EQ(Bytes(stage.seedRow(), stage.seedRow() + width), row) << "width " << width << " row " << n;
             seed = row;
         }
+    }
+}
+
+// Rows of given stretches, kept from a zeroed seed and changed, at the
+// places where the commands of 64-byte words of the bitmap are written in
+// one pass or again one by one: offsets of 30 and 31 and those taking one
+// and two extension bytes, small offsets that together look like 31, runs of
+// 8 and 9 bytes, pieces across a word's end, and rows whose last words are
+// too near the end for whole stores.
+TEST(GDeltaRowStageTest, EncodesTheEdgesOfTheWordPassAsAPlainEncoderDoes)
+{
+    struct Case {
+        const char* name;
+        uint32_t width;
+        std::vector<std::pair<size_t, size_t>> keptThenChanged;
+    };
+    const Case kCases[] = {
+        {"offset 30 in the first word", 200, {{30, 3}, {2, 5}}},
+        {"offset 31 in the first word", 200, {{31, 3}, {2, 5}}},
+        {"offset 31 after commands of the word", 200, {{0, 4}, {31, 2}, {1, 1}}},
+        {"offset 32 across a word's end", 200, {{40, 2}, {32, 6}}},
+        {"offsets 16 and 15 in one word", 200, {{16, 2}, {15, 2}, {3, 8}}},
+        {"offset 285, one extension byte", 500, {{2, 1}, {285, 4}}},
+        {"offset 286, two extension bytes", 500, {{2, 1}, {286, 4}}},
+        {"offset 541 across words", 800, {{0, 9}, {541, 1}, {1, 1}}},
+        {"runs of 8 and 9", 200, {{3, 8}, {1, 9}, {1, 8}}},
+        {"runs of 16 and 17", 200, {{3, 16}, {2, 17}}},
+        {"a run of 8 ending a word", 200, {{56, 8}, {1, 3}}},
+        {"a run of 9 across a word's end", 200, {{58, 9}}},
+        {"a run across two words' ends", 300, {{60, 100}, {2, 2}}},
+        {"every byte changed", 200, {{0, 200}}},
+        {"changes in the last 16 bytes", 144, {{128, 1}, {1, 8}, {5, 1}}},
+        {"the last word just far enough", 144, {{64, 64}, {0, 16}}},
+        {"the last word one byte short", 143, {{64, 64}, {0, 15}}},
+        {"a first word just far enough", 80, {{10, 54}, {1, 15}}},
+        {"a row shorter than a store", 7, {{1, 2}, {1, 3}}},
+    };
+    for (const Case& c : kCases) {
+        TestRowSource source(GRect(0, 0, static_cast<int16_t>(c.width), 1), 8, {});
+        GDeltaRowStage stage(1, 0);
+        stage.setSource(&source);
+        ASSERT_EQ(stage.prepare(), 1);
+        Bytes row(c.width, 0);
+        size_t at = 0;
+        uint8_t value = 1;
+        for (const auto& [kept, changed] : c.keptThenChanged) {
+            at += kept;
+            for (size_t k = 0; k < changed && at < row.size(); ++k, ++at)
+                row[at] = value++;
+        }
+        Bytes out(stage.bytesPerRow());
+        const uint32_t length = stage.encodeRow(row.data(), out.data());
+        ASSERT_LE(length, out.size()) << c.name;
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + length), kv::test::plainDeltaRow(row, Bytes(c.width, 0))) << c.name;
     }
 }
 

@@ -12,6 +12,7 @@ using kv::platform::bitsFrom;
 using kv::platform::byteBitWords;
 using kv::platform::copyBytes;
 using kv::platform::differingByteBits;
+using kv::platform::differingByteBitsCopying;
 using kv::platform::equalByteCount;
 using kv::platform::equalByteCounts;
 using kv::platform::equalNeighbourBits;
@@ -47,6 +48,13 @@ TEST(ByteRunsTest, BitmapsMarkEveryByteOfARow)
             differingByteBits(a.data(), b.data(), length, differ.data());
             ASSERT_EQ(equal.back(), ~uint64_t {0});
             ASSERT_EQ(differ.back(), ~uint64_t {0});
+            // The copying form marks the same bytes and leaves `a` in the
+            // copy of `b`.
+            std::vector<uint8_t> seed = b;
+            std::vector<uint64_t> differCopying(byteBitWords(length) + 1, ~uint64_t {0});
+            differingByteBitsCopying(a.data(), seed.data(), length, differCopying.data());
+            ASSERT_EQ(differCopying, differ);
+            ASSERT_EQ(seed, a);
             size_t equalCount = 0;
             size_t differCount = 0;
             for (size_t j = 0; j < byteBitWords(length) * 64; ++j) {
