@@ -7,24 +7,97 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <memory_resource>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 namespace kv::gdi {
 namespace {
 
 std::mutex g_objectsMutex;
-// Every drawing call registers and forgets a few objects: their entries come
-// from a pool the map keeps instead of the heap.
-struct ObjectRegistry {
-    std::pmr::unsynchronized_pool_resource pool;
-    std::pmr::unordered_map<const void*, ObjectKind> map {&pool};
+// Every drawing call registers and forgets a few objects and the driver asks
+// after each a few times: an open-addressed table of addresses, probed
+// linearly, with the entries after a removed one moved back instead of
+// removal marks, so that a look ends at the first empty slot and runs stay
+// as short as the table's load (at most a half) makes them. Under
+// g_objectsMutex.
+class ObjectRegistry {
+public:
+    void insert(const void* object, ObjectKind kind)
+    {
+        if ((m_live + 1) * 2 > m_slots.size()) grow();
+        size_t at = home(object);
+        for (; m_slots[at].object != nullptr; at = next(at))
+            if (m_slots[at].object == object) {
+                m_slots[at].kind = kind;
+                return;
+            }
+        m_slots[at] = {object, kind};
+        ++m_live;
+    }
+    void erase(const void* object)
+    {
+        size_t hole = find(object);
+        if (hole == m_slots.size()) return;
+        const size_t mask = m_slots.size() - 1;
+        // Each later entry of the run whose home is not after the hole moves
+        // into it, and its slot becomes the hole; the run's end is emptied.
+        for (size_t at = next(hole); m_slots[at].object != nullptr; at = next(at)) {
+            const size_t fromHome = (at - home(m_slots[at].object)) & mask;
+            if (fromHome >= ((at - hole) & mask)) {
+                m_slots[hole] = m_slots[at];
+                hole = at;
+            }
+        }
+        m_slots[hole] = {};
+        --m_live;
+    }
+    bool holds(const void* object, ObjectKind kind) const
+    {
+        const size_t at = find(object);
+        return at != m_slots.size() && m_slots[at].kind == kind;
+    }
+
+private:
+    struct Slot {
+        const void* object = nullptr;
+        ObjectKind kind {};
+    };
+    static constexpr size_t kFirstCapacity = 256;
+
+    size_t next(size_t at) const { return (at + 1) & (m_slots.size() - 1); }
+    size_t home(const void* object) const
+    {
+        // Objects are 8 bytes apart at least; the multiplier spreads them.
+        const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object) >> 3);
+        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+    }
+    size_t find(const void* object) const
+    {
+        if (m_slots.empty() || object == nullptr) return m_slots.size();
+        for (size_t at = home(object); m_slots[at].object != nullptr; at = next(at))
+            if (m_slots[at].object == object) return at;
+        return m_slots.size();
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.empty() ? kFirstCapacity : m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.object == nullptr) continue;
+            size_t at = home(slot.object);
+            while (m_slots[at].object != nullptr)
+                at = next(at);
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;  // a power of two in size, or empty
+    size_t m_live = 0;
 };
-std::pmr::unordered_map<const void*, ObjectKind>& objects()
+ObjectRegistry& objects()
 {
     static ObjectRegistry registry;
-    return registry.map;
+    return registry;
 }
 
 // Handles of surfaces and palettes are numbers issued here, never addresses.
@@ -137,7 +210,7 @@ void setFloat(FLOATOBJ* f, double d) { std::memcpy(f, &d, sizeof d); }
 void registerObject(const void* object, ObjectKind kind)
 {
     std::lock_guard lock(g_objectsMutex);
-    objects()[object] = kind;
+    objects().insert(object, kind);
 }
 void unregisterObject(const void* object)
 {
@@ -147,8 +220,7 @@ void unregisterObject(const void* object)
 bool isObject(const void* object, ObjectKind kind)
 {
     std::lock_guard lock(g_objectsMutex);
-    auto it = objects().find(object);
-    return it != objects().end() && it->second == kind;
+    return objects().holds(object, kind);
 }
 
 Palette* paletteOf(HPALETTE palette) { return palettes().find(palette); }
