@@ -333,44 +333,43 @@ void layOutString(String& run, Font& font, std::u16string_view text, POINTL orig
             bottom = std::max(bottom, y);
         }
     } else {
-        // Each glyph's step first, rounded to whole pixels as the engine
-        // places glyphs, in the pen's place; then the pens, each after the
-        // one before. Apart, the look-ups of one pass need not wait for the
-        // sums of the other.
-        // The sums of the steps' sizes bound how far a pen gets.
-        int64_t spanX = 0, spanY = 0;
-        if (byIndex) {
-            for (size_t i = 0; i < text.size(); ++i) {
-                const POINTL step = font.advanceVector(text[i]);
-                positions[i] = {
-                    text[i], nullptr, {LONG((int64_t(step.x) + 32) >> 6), LONG((int64_t(step.y) + 32) >> 6)}};
-                spanX += std::abs(int64_t(positions[i].ptl.x));
-                spanY += std::abs(int64_t(positions[i].ptl.y));
-            }
-        } else {
-            for (size_t i = 0; i < text.size(); ++i) {
+        // Each pen is the one before plus the glyph's step, rounded to whole
+        // pixels as the engine places glyphs. The pens are summed exactly
+        // first: when none leaves the LONG range (a run on a page never
+        // does) they are the pens, laid out in one pass.
+        const auto stepOf = [&](size_t i) {
+            if (!byIndex) {
                 const Font::CodeStep& code = font.stepOfCode(text[i]);
-                positions[i] = {code.glyph, nullptr, code.step};
-                spanX += std::abs(int64_t(code.step.x));
-                spanY += std::abs(int64_t(code.step.y));
+                return std::pair {code.glyph, code.step};
             }
+            const POINTL step = font.advanceVector(text[i]);
+            return std::pair {
+                HGLYPH(text[i]), POINTL {LONG((int64_t(step.x) + 32) >> 6), LONG((int64_t(step.y) + 32) >> 6)}};
+        };
+        int64_t penX = x, penY = y;
+        int64_t leftmost = x, rightmost = x, topmost = y, bottommost = y;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto [glyph, step] = stepOf(i);
+            positions[i] = {glyph, nullptr, {LONG(penX), LONG(penY)}};
+            penX += step.x;
+            penY += step.y;
+            leftmost = std::min(leftmost, penX);
+            rightmost = std::max(rightmost, penX);
+            topmost = std::min(topmost, penY);
+            bottommost = std::max(bottommost, penY);
         }
-        constexpr int64_t kLongMax = std::numeric_limits<LONG>::max();
-        if (std::abs(int64_t(x)) + spanX <= kLongMax && std::abs(int64_t(y)) + spanY <= kLongMax) {
-            // No pen can reach the end of the range: plain sums.
-            for (size_t i = 0; i < text.size(); ++i) {
-                const POINTL step = positions[i].ptl;
-                positions[i].ptl = {x, y};
-                x += step.x;
-                y += step.y;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+        constexpr int64_t kLongMin = std::numeric_limits<LONG>::min(), kLongMax = std::numeric_limits<LONG>::max();
+        if (leftmost >= kLongMin && rightmost <= kLongMax && topmost >= kLongMin && bottommost <= kLongMax) {
+            x = LONG(penX);
+            y = LONG(penY);
+            left = LONG(leftmost);
+            right = LONG(rightmost);
+            top = LONG(topmost);
+            bottom = LONG(bottommost);
         } else {
+            // Some pen passed the end of the range: each stays at the end.
             for (size_t i = 0; i < text.size(); ++i) {
-                const POINTL step = positions[i].ptl;
+                const POINTL step = stepOf(i).second;
                 positions[i].ptl = {x, y};
                 x = saturatedLong(int64_t(x) + step.x);
                 y = saturatedLong(int64_t(y) + step.y);
