@@ -337,27 +337,34 @@ void layOutString(String& run, Font& font, std::u16string_view text, POINTL orig
         // pixels as the engine places glyphs. The pens are summed exactly
         // first: when none leaves the LONG range (a run on a page never
         // does) they are the pens, laid out in one pass.
-        const auto stepOf = [&](size_t i) {
-            if (!byIndex) {
-                const Font::CodeStep& code = font.stepOfCode(text[i]);
-                return std::pair {code.glyph, code.step};
-            }
+        const auto codeStep = [&](size_t i) {
+            const Font::CodeStep& code = font.stepOfCode(text[i]);
+            return std::pair {code.glyph, code.step};
+        };
+        const auto indexStep = [&](size_t i) {
             const POINTL step = font.advanceVector(text[i]);
             return std::pair {
                 HGLYPH(text[i]), POINTL {LONG((int64_t(step.x) + 32) >> 6), LONG((int64_t(step.y) + 32) >> 6)}};
         };
         int64_t penX = x, penY = y;
         int64_t leftmost = x, rightmost = x, topmost = y, bottommost = y;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const auto [glyph, step] = stepOf(i);
-            positions[i] = {glyph, nullptr, {LONG(penX), LONG(penY)}};
-            penX += step.x;
-            penY += step.y;
-            leftmost = std::min(leftmost, penX);
-            rightmost = std::max(rightmost, penX);
-            topmost = std::min(topmost, penY);
-            bottommost = std::max(bottommost, penY);
-        }
+        // One loop for each kind of text, so that no glyph asks which.
+        const auto layOut = [&](auto stepOf) {
+            for (size_t i = 0; i < text.size(); ++i) {
+                const auto [glyph, step] = stepOf(i);
+                positions[i] = {glyph, nullptr, {LONG(penX), LONG(penY)}};
+                penX += step.x;
+                penY += step.y;
+                leftmost = std::min(leftmost, penX);
+                rightmost = std::max(rightmost, penX);
+                topmost = std::min(topmost, penY);
+                bottommost = std::max(bottommost, penY);
+            }
+        };
+        if (byIndex)
+            layOut(indexStep);
+        else
+            layOut(codeStep);
         constexpr int64_t kLongMin = std::numeric_limits<LONG>::min(), kLongMax = std::numeric_limits<LONG>::max();
         if (leftmost >= kLongMin && rightmost <= kLongMax && topmost >= kLongMin && bottommost <= kLongMax) {
             x = LONG(penX);
@@ -369,7 +376,7 @@ void layOutString(String& run, Font& font, std::u16string_view text, POINTL orig
         } else {
             // Some pen passed the end of the range: each stays at the end.
             for (size_t i = 0; i < text.size(); ++i) {
-                const POINTL step = stepOf(i).second;
+                const POINTL step = byIndex ? indexStep(i).second : codeStep(i).second;
                 positions[i].ptl = {x, y};
                 x = saturatedLong(int64_t(x) + step.x);
                 y = saturatedLong(int64_t(y) + step.y);

@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace kv::gdi {
 namespace {
@@ -34,6 +35,89 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == 16);
 std::atomic<int64_t> g_liveBlocks {0};
+
+// Small blocks a driver frees wait in lists by size for its next requests,
+// as an engine's pool keeps lookaside lists: a driver's heap makes and frees
+// a few blocks of a few sizes at every drawing call. A list holds a bounded
+// number; the rest go back to the C library. The sanitizing build keeps
+// none, so that the checker follows each block from its allocation to its
+// release. A kept block's header has no magic: freeing it again is refused
+// as freeing a block the engine never made.
+class Lookaside {
+public:
+    static constexpr size_t kGranule = 16;
+    static constexpr size_t kLargest = 512;  // header included
+    static constexpr size_t kKeptBytes = 64 * 1024;
+
+    // The bytes the C library is asked for: whole granules when a list may
+    // keep the block, so that every block of a list serves every request of
+    // its size.
+    static size_t bytesFor(size_t total) { return total <= kLargest ? roundUp(total) : total; }
+    void* take(size_t total)
+    {
+#if !defined(KV_SANITIZED)
+        if (total > kLargest) return nullptr;
+        std::lock_guard lock(m_lock);
+        List& list = m_lists[indexOf(total)];
+        if (Free* block = list.head) {
+            list.head = block->next;
+            --list.count;
+            return block;
+        }
+#else
+        (void)total;
+#endif
+        return nullptr;
+    }
+    // False when the block goes back to the C library.
+    bool keep([[maybe_unused]] void* block, [[maybe_unused]] size_t total)
+    {
+#if !defined(KV_SANITIZED)
+        if (total > kLargest) return false;
+        std::lock_guard lock(m_lock);
+        List& list = m_lists[indexOf(total)];
+        if (list.count >= kKeptBytes / roundUp(total)) return false;
+        auto* free = static_cast<Free*>(block);
+        free->next = list.head;
+        list.head = free;
+        ++list.count;
+        return true;
+#else
+        return false;
+#endif
+    }
+
+private:
+    // Held for a few instructions: one exchange takes it.
+    class SpinLock {
+    public:
+        void lock() noexcept
+        {
+            while (m_held.exchange(true, std::memory_order_acquire))
+                while (m_held.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+        }
+        void unlock() noexcept { m_held.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> m_held {false};
+    };
+    struct Free {
+        Free* next;
+    };
+    struct List {
+        Free* head = nullptr;
+        size_t count = 0;
+    };
+    static size_t roundUp(size_t total) { return (total + kGranule - 1) / kGranule * kGranule; }
+    static size_t indexOf(size_t total) { return (total - 1) / kGranule; }
+
+    SpinLock m_lock;
+    List m_lists[kLargest / kGranule];
+};
+// Constant-initialised and never destroyed: a driver's static objects may
+// free their blocks after this library's have ended.
+constinit Lookaside g_lookaside;
 
 struct Faults {
     std::mutex mutex;
@@ -189,7 +273,9 @@ using namespace kv::gdi;
 PVOID EngAllocMem(ULONG fl, ULONG cj, ULONG tag)
 {
     if (!allocationAllowed(AllocKind::eMemory)) return nullptr;
-    auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + std::max<size_t>(cj, 1)));
+    const size_t total = sizeof(BlockHeader) + std::max<size_t>(cj, 1);
+    auto* block = static_cast<BlockHeader*>(g_lookaside.take(total));
+    if (!block) block = static_cast<BlockHeader*>(std::malloc(Lookaside::bytesFor(total)));
     if (!block) return nullptr;
     *block = {kBlockMagic, tag, cj};
     if (fl & FL_ZERO_MEMORY) std::memset(block + 1, 0, cj);
@@ -204,7 +290,7 @@ void EngFreeMem(PVOID pv)
     if (block->magic != kBlockMagic) return;  // not ours: leaked rather than corrupting the heap
     block->magic = 0;
     --g_liveBlocks;
-    std::free(block);
+    if (!g_lookaside.keep(block, sizeof(BlockHeader) + std::max<size_t>(block->size, 1))) std::free(block);
 }
 
 PVOID EngAllocUserMem(SIZE_T cj, ULONG tag)
