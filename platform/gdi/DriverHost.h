@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace kv::gdi {
@@ -50,6 +51,14 @@ public:
     {
         return static_cast<T*>(allocate(sizeof(T) * std::max<size_t>(count, 1), nullptr));
     }
+    // An array of `count` plain records that the caller writes whole before
+    // any is read: not zeroed first (the one record of an empty array is).
+    template <class T>
+    T* arrayToFill(size_t count)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return static_cast<T*>(allocate(sizeof(T) * std::max<size_t>(count, 1), nullptr, count == 0));
+    }
     void onEnd(std::function<void()> cleanup) { m_cleanups.push_back(std::move(cleanup)); }
     void endCall();
 
@@ -60,7 +69,7 @@ private:
         void (*destroy)(void*);
         bool chunked;  // in one of the kept chunks, not a heap block of its own
     };
-    void* allocate(size_t size, void (*destroy)(void*));
+    void* allocate(size_t size, void (*destroy)(void*), bool zeroed = true);
     void hold(const Block& block);
 
     // Enough for the objects of many calls.

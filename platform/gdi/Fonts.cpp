@@ -352,7 +352,11 @@ void layOutString(String& run, Font& font, std::u16string_view text, POINTL orig
         const auto layOut = [&](auto stepOf) {
             for (size_t i = 0; i < text.size(); ++i) {
                 const auto [glyph, step] = stepOf(i);
-                positions[i] = {glyph, nullptr, {LONG(penX), LONG(penY)}};
+                GLYPHPOS& position = positions[i];
+                position.hg = glyph;
+                position.pgdf = nullptr;
+                position.ptl.x = LONG(penX);
+                position.ptl.y = LONG(penY);
                 penX += step.x;
                 penY += step.y;
                 leftmost = std::min(leftmost, penX);

@@ -2,6 +2,8 @@
 // colour translations, transforms and float objects.
 #include "platform/gdi/EngineObjects.h"
 
+#include "platform/threads/SpinLock.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,13 +15,13 @@
 namespace kv::gdi {
 namespace {
 
-std::mutex g_objectsMutex;
+kv::platform::SpinLock g_objectsLock;
 // Every drawing call registers and forgets a few objects and the driver asks
 // after each a few times: an open-addressed table of addresses, probed
 // linearly, with the entries after a removed one moved back instead of
 // removal marks, so that a look ends at the first empty slot and runs stay
 // as short as the table's load (at most a half) makes them. Under
-// g_objectsMutex.
+// g_objectsLock.
 class ObjectRegistry {
 public:
     void insert(const void* object, ObjectKind kind)
@@ -209,17 +211,17 @@ void setFloat(FLOATOBJ* f, double d) { std::memcpy(f, &d, sizeof d); }
 
 void registerObject(const void* object, ObjectKind kind)
 {
-    std::lock_guard lock(g_objectsMutex);
+    std::lock_guard lock(g_objectsLock);
     objects().insert(object, kind);
 }
 void unregisterObject(const void* object)
 {
-    std::lock_guard lock(g_objectsMutex);
+    std::lock_guard lock(g_objectsLock);
     objects().erase(object);
 }
 bool isObject(const void* object, ObjectKind kind)
 {
-    std::lock_guard lock(g_objectsMutex);
+    std::lock_guard lock(g_objectsLock);
     return objects().holds(object, kind);
 }
 

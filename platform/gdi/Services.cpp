@@ -7,6 +7,7 @@
 #include "platform/printerdata/PrinterData.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/TextConversion.h"
+#include "platform/threads/SpinLock.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,7 +23,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 
 namespace kv::gdi {
 namespace {
@@ -88,20 +88,6 @@ public:
     }
 
 private:
-    // Held for a few instructions: one exchange takes it.
-    class SpinLock {
-    public:
-        void lock() noexcept
-        {
-            while (m_held.exchange(true, std::memory_order_acquire))
-                while (m_held.load(std::memory_order_relaxed))
-                    std::this_thread::yield();
-        }
-        void unlock() noexcept { m_held.store(false, std::memory_order_release); }
-
-    private:
-        std::atomic<bool> m_held {false};
-    };
     struct Free {
         Free* next;
     };
@@ -112,7 +98,7 @@ private:
     static size_t roundUp(size_t total) { return (total + kGranule - 1) / kGranule * kGranule; }
     static size_t indexOf(size_t total) { return (total - 1) / kGranule; }
 
-    SpinLock m_lock;
+    kv::platform::SpinLock m_lock;
     List m_lists[kLargest / kGranule];
 };
 // Constant-initialised and never destroyed: a driver's static objects may
