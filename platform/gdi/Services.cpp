@@ -117,12 +117,11 @@ Faults& faults()
 
 // The live semaphores and their lock are never destroyed: static objects of a
 // driver or of the engine that are destroyed at the process's exit, in any
-// order with this library's, still give their semaphores back.
-std::mutex& semaphoresMutex()
-{
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
+// order with this library's, still give their semaphores back. Every
+// acquisition and release looks its semaphore up, so the lock is a spin lock
+// (constant-initialised and trivially destructible).
+constinit kv::platform::SpinLock g_semaphoresLock;
+kv::platform::SpinLock& semaphoresMutex() { return g_semaphoresLock; }
 std::set<std::recursive_mutex*>& semaphores()
 {
     static auto* live = new std::set<std::recursive_mutex*>;
