@@ -34,57 +34,73 @@ struct BlockHeader {
     uint64_t size;
 };
 static_assert(sizeof(BlockHeader) == 16);
-std::atomic<int64_t> g_liveBlocks {0};
-
-// Small blocks a driver frees wait in lists by size for its next requests,
-// as an engine's pool keeps lookaside lists: a driver's heap makes and frees
-// a few blocks of a few sizes at every drawing call. A list holds a bounded
-// number; the rest go back to the C library. The sanitizing build keeps
-// none, so that the checker follows each block from its allocation to its
-// release. A kept block's header has no magic: freeing it again is refused
-// as freeing a block the engine never made.
-class Lookaside {
+// The engine's live blocks, and small blocks a driver freed waiting in lists
+// by size for its next requests, as an engine's pool keeps lookaside lists:
+// a driver's heap makes and frees a few blocks of a few sizes at every
+// drawing call. A list holds a bounded number; the rest go back to the C
+// library. The sanitizing build keeps none, so that the checker follows
+// each block from its allocation to its release. A kept block's header has
+// no magic: freeing it again is refused as freeing a block the engine never
+// made. One lock covers the lists and the count of live blocks, so that a
+// block costs one locked instruction each way.
+class BlockPool {
 public:
     static constexpr size_t kGranule = 16;
     static constexpr size_t kLargest = 512;  // header included
     static constexpr size_t kKeptBytes = 64 * 1024;
 
-    // The bytes the C library is asked for: whole granules when a list may
-    // keep the block, so that every block of a list serves every request of
-    // its size.
-    static size_t bytesFor(size_t total) { return total <= kLargest ? roundUp(total) : total; }
+    // A block of at least `total` bytes, counted live; null when the C
+    // library has no memory.
     void* take(size_t total)
     {
+        if (total <= kLargest) {
 #if !defined(KV_SANITIZED)
-        if (total > kLargest) return nullptr;
-        std::lock_guard lock(m_lock);
-        List& list = m_lists[indexOf(total)];
-        if (Free* block = list.head) {
-            list.head = block->next;
-            --list.count;
-            return block;
+            std::lock_guard lock(m_lock);
+            List& list = m_lists[indexOf(total)];
+            if (Free* block = list.head) {
+                list.head = block->next;
+                --list.count;
+                ++m_live;
+                return block;
+            }
+#endif
+            // Whole granules, so that every block of a list serves every
+            // request of its size.
+            total = roundUp(total);
         }
-#else
-        (void)total;
-#endif
-        return nullptr;
-    }
-    // False when the block goes back to the C library.
-    bool keep([[maybe_unused]] void* block, [[maybe_unused]] size_t total)
-    {
-#if !defined(KV_SANITIZED)
-        if (total > kLargest) return false;
+        void* block = std::malloc(total);
+        if (block == nullptr) return nullptr;
         std::lock_guard lock(m_lock);
-        List& list = m_lists[indexOf(total)];
-        if (list.count >= kKeptBytes / roundUp(total)) return false;
-        auto* free = static_cast<Free*>(block);
-        free->next = list.head;
-        list.head = free;
-        ++list.count;
-        return true;
+        ++m_live;
+        return block;
+    }
+    // Gives back a block of `total` bytes that take made.
+    void give(void* block, size_t total)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            --m_live;
+#if !defined(KV_SANITIZED)
+            if (total <= kLargest) {
+                List& list = m_lists[indexOf(total)];
+                if (list.count < kKeptBytes / roundUp(total)) {
+                    auto* free = static_cast<Free*>(block);
+                    free->next = list.head;
+                    list.head = free;
+                    ++list.count;
+                    return;
+                }
+            }
 #else
-        return false;
+            (void)total;
 #endif
+        }
+        std::free(block);
+    }
+    int64_t live()
+    {
+        std::lock_guard lock(m_lock);
+        return m_live;
     }
 
 private:
@@ -99,11 +115,12 @@ private:
     static size_t indexOf(size_t total) { return (total - 1) / kGranule; }
 
     kv::platform::SpinLock m_lock;
+    int64_t m_live = 0;
     List m_lists[kLargest / kGranule];
 };
 // Constant-initialised and never destroyed: a driver's static objects may
 // free their blocks after this library's have ended.
-constinit Lookaside g_lookaside;
+constinit BlockPool g_blocks;
 
 struct Faults {
     std::mutex mutex;
@@ -231,7 +248,7 @@ void setLocalTimeOverride(const std::optional<ENG_TIME_FIELDS>& time)
     faults().time = time;
 }
 
-int64_t EngineControl::liveMemoryBlocks() { return g_liveBlocks.load(); }
+int64_t EngineControl::liveMemoryBlocks() { return g_blocks.live(); }
 
 size_t EngineControl::liveSemaphores()
 {
@@ -258,13 +275,10 @@ using namespace kv::gdi;
 PVOID EngAllocMem(ULONG fl, ULONG cj, ULONG tag)
 {
     if (!allocationAllowed(AllocKind::eMemory)) return nullptr;
-    const size_t total = sizeof(BlockHeader) + std::max<size_t>(cj, 1);
-    auto* block = static_cast<BlockHeader*>(g_lookaside.take(total));
-    if (!block) block = static_cast<BlockHeader*>(std::malloc(Lookaside::bytesFor(total)));
+    auto* block = static_cast<BlockHeader*>(g_blocks.take(sizeof(BlockHeader) + std::max<size_t>(cj, 1)));
     if (!block) return nullptr;
     *block = {kBlockMagic, tag, cj};
     if (fl & FL_ZERO_MEMORY) std::memset(block + 1, 0, cj);
-    ++g_liveBlocks;
     return block + 1;
 }
 
@@ -274,8 +288,7 @@ void EngFreeMem(PVOID pv)
     auto* block = static_cast<BlockHeader*>(pv) - 1;
     if (block->magic != kBlockMagic) return;  // not ours: leaked rather than corrupting the heap
     block->magic = 0;
-    --g_liveBlocks;
-    if (!g_lookaside.keep(block, sizeof(BlockHeader) + std::max<size_t>(block->size, 1))) std::free(block);
+    g_blocks.give(block, sizeof(BlockHeader) + std::max<size_t>(block->size, 1));
 }
 
 PVOID EngAllocUserMem(SIZE_T cj, ULONG tag)
