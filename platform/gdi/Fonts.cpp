@@ -348,8 +348,14 @@ void layOutString(String& run, Font& font, std::u16string_view text, POINTL orig
         };
         int64_t penX = x, penY = y;
         int64_t leftmost = x, rightmost = x, topmost = y, bottommost = y;
-        // One loop for each kind of text, so that no glyph asks which.
+        // One loop for each kind of text, so that no glyph asks which. A run
+        // whose steps all go right along the baseline (almost every run)
+        // spans from its first pen to its last; the steps' signs and their
+        // y parts, gathered on the way, tell; any other run's extremes are
+        // found by a second walk.
         const auto layOut = [&](auto stepOf) {
+            uint32_t backwards = 0;
+            uint32_t across = 0;
             for (size_t i = 0; i < text.size(); ++i) {
                 const auto [glyph, step] = stepOf(i);
                 GLYPHPOS& position = positions[i];
@@ -359,10 +365,22 @@ void layOutString(String& run, Font& font, std::u16string_view text, POINTL orig
                 position.ptl.y = LONG(penY);
                 penX += step.x;
                 penY += step.y;
-                leftmost = std::min(leftmost, penX);
-                rightmost = std::max(rightmost, penX);
-                topmost = std::min(topmost, penY);
-                bottommost = std::max(bottommost, penY);
+                backwards |= uint32_t(step.x);
+                across |= uint32_t(step.y);
+            }
+            if ((backwards >> 31) == 0 && across == 0) {
+                rightmost = penX;
+                return;
+            }
+            int64_t pen2X = x, pen2Y = y;
+            for (size_t i = 0; i < text.size(); ++i) {
+                const POINTL step = stepOf(i).second;
+                pen2X += step.x;
+                pen2Y += step.y;
+                leftmost = std::min(leftmost, pen2X);
+                rightmost = std::max(rightmost, pen2X);
+                topmost = std::min(topmost, pen2Y);
+                bottommost = std::max(bottommost, pen2Y);
             }
         };
         if (byIndex)
