@@ -229,6 +229,8 @@ std::unique_ptr<DriverLibrary> DriverLibrary::load(const std::string& name, std:
     library->m_version = data.iDriverVersion;
     for (ULONG i = 0; i < data.c; ++i) {
         library->m_table[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
+        if (data.pdrvfn[i].iFunc < library->m_byIndex.size())
+            library->m_byIndex[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
         library->m_indices.push_back(data.pdrvfn[i].iFunc);
     }
     return library;

@@ -13,6 +13,7 @@
 #include "platform/gdi/Winddi.h"
 #include "platform/modules/Modules.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -97,6 +98,9 @@ public:
     template <class F>
     F entry(ULONG index) const
     {
+        // Every drawing call asks for its entry: the engine's own indices
+        // are found at their place in an array.
+        if (index < m_byIndex.size()) return reinterpret_cast<F>(m_byIndex[index]);
         auto it = m_table.find(index);
         return it == m_table.end() ? nullptr : reinterpret_cast<F>(it->second);
     }
@@ -108,6 +112,7 @@ private:
     DriverLibrary() = default;
     HMODULE m_module = nullptr;
     std::map<ULONG, void (*)()> m_table;
+    std::array<void (*)(), INDEX_LAST + 1> m_byIndex {};  // the table's entries of indices up to INDEX_LAST
     std::vector<ULONG> m_indices;
     ULONG m_version = 0;
 };
