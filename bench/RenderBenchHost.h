@@ -88,10 +88,15 @@ inline bool printDocument(kv::gdi::DeviceContext& device, const std::vector<std:
 // Times documents and the driver's entries within them: the share of a
 // document's time spent inside the entries (the driver, with the engine and
 // the spooler it calls), the rest being the simulated engine's own work
-// around them (sources, glyph runs, surfaces).
+// around them (sources, glyph runs, surfaces). Reading the clock at every
+// entry costs time of its own, so only one document in kSampleEvery (the
+// first among them) has its entries timed, and the share is of those
+// documents alone.
 class EntryShare {
 public:
-    explicit EntryShare(kv::gdi::DeviceContext& device) : m_device(device) { m_device.timeEntries(true); }
+    static constexpr uint64_t kSampleEvery = 16;
+
+    explicit EntryShare(kv::gdi::DeviceContext& device) : m_device(device) { }
     ~EntryShare() { m_device.timeEntries(false); }
     EntryShare(const EntryShare&) = delete;
     EntryShare& operator=(const EntryShare&) = delete;
@@ -99,23 +104,27 @@ public:
     template <class Document>
     bool time(Document document)
     {
+        if (m_documents++ % kSampleEvery != 0) return document();
+        m_device.timeEntries(true);
         const auto start = std::chrono::steady_clock::now();
         const bool ok = document();
-        m_documents += std::chrono::steady_clock::now() - start;
+        m_sampled += std::chrono::steady_clock::now() - start;
+        for (const auto& [name, time] : m_device.entryTimes())
+            m_inEntries += time.spent;
+        m_device.timeEntries(false);
         return ok;
     }
     void report(benchmark::State& state) const
     {
-        std::chrono::nanoseconds inEntries {};
-        for (const auto& [name, time] : m_device.entryTimes())
-            inEntries += time.spent;
-        if (m_documents.count() > 0)
-            state.counters["in entries %"] = 100.0 * double(inEntries.count()) / double(m_documents.count());
+        if (m_sampled.count() > 0)
+            state.counters["in entries %"] = 100.0 * double(m_inEntries.count()) / double(m_sampled.count());
     }
 
 private:
     kv::gdi::DeviceContext& m_device;
-    std::chrono::nanoseconds m_documents {};
+    uint64_t m_documents = 0;
+    std::chrono::nanoseconds m_sampled {};    // the sampled documents
+    std::chrono::nanoseconds m_inEntries {};  // inside their entries
 };
 
 // The printer takes the jobs spooled so far, untimed, as a printer empties

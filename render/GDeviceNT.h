@@ -577,6 +577,7 @@ private:
     uint32_t m_textBundleSent = 0;
     // The positions of the run being made; it only grows.
     std::vector<GPoint> m_textPositions;
+    std::vector<uint16_t> m_textCodes;  // the codes a run makes of its glyphs, for every run
     ULONG m_cachedUniq = 0;
     LONG m_cachedWidth = 0;
     LONG m_cachedHeight = 0;

@@ -188,19 +188,27 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
     const FLONG accel = string->flAccel;
     const bool byHandle = (accel & SO_GLYPHINDEX_TEXTOUT) != 0 || font->fontKind() < 2 || (font->flags() & 4) != 0;
     const bool symbol = font->characterSet() == 3;
-    std::unique_ptr<uint16_t[]> copied;
+    // The run borrows its codes, as it borrows the string's own: codes made
+    // from the glyphs go to the device's buffer, which serves every run
+    // (a command kept past the call owns its data first).
     uint16_t* codes = nullptr;
-    if (byHandle || (symbol && osMajorVersion() < 5)) {
-        copied.reset(new (std::nothrow) uint16_t[count]);
-        if (!copied) return nullptr;
-        for (ULONG i = 0; i < count; ++i)
-            copied[i] = static_cast<uint16_t>(glyphs[i].hg);
-    } else if (symbol) {
-        if (string->pwszOrg == nullptr) return nullptr;
-        copied.reset(new (std::nothrow) uint16_t[count]);
-        if (!copied) return nullptr;
-        for (ULONG i = 0; i < count; ++i)
-            copied[i] = static_cast<uint16_t>(string->pwszOrg[i] & 0xFFF);
+    const bool fromHandles = byHandle || (symbol && osMajorVersion() < 5);
+    if (fromHandles || symbol) {
+        if (!fromHandles && string->pwszOrg == nullptr) return nullptr;
+        if (m_textCodes.size() < count) {
+            try {
+                m_textCodes.resize(count);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+        }
+        codes = m_textCodes.data();
+        if (fromHandles)
+            for (ULONG i = 0; i < count; ++i)
+                codes[i] = static_cast<uint16_t>(glyphs[i].hg);
+        else
+            for (ULONG i = 0; i < count; ++i)
+                codes[i] = static_cast<uint16_t>(string->pwszOrg[i] & 0xFFF);
     } else {
         if (string->pwszOrg == nullptr) return nullptr;
         codes = reinterpret_cast<uint16_t*>(string->pwszOrg);
@@ -243,12 +251,8 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
     }
     const bool handleReason = byHandle;
     const int32_t encoding = handleReason && font->flags() != 2 ? 1 : (symbol ? 3 : 16);
-    const bool owned = copied != nullptr;
-    uint16_t* text = owned ? copied.get() : codes;
-    auto* run = new (std::nothrow)
-        GTextStringGraphic(font, text, owned ? 1 : 0, encoding, points, static_cast<uint16_t>(count), nullptr);
-    if (run != nullptr && owned) (void)copied.release();
-    return run;
+    return new (std::nothrow)
+        GTextStringGraphic(font, codes, 0, encoding, points, static_cast<uint16_t>(count), nullptr);
 }
 
 GFont* GDeviceNT::findManagedFont(FONTOBJ* font, int32_t& raster, const GDeviceFontDescription*& entry)

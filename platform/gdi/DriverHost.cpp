@@ -149,7 +149,7 @@ void CallArena::hold(const Block& block)
     m_nextHeld = (m_nextHeld + 1) % kHeldBlocks;
 }
 
-void* CallArena::allocate(size_t size, void (*destroy)(void*))
+void* CallArena::allocate(size_t size, void (*destroy)(void*), bool zeroed)
 {
     // Memory that is not held poisoned after the call is taken from chunks
     // kept from call to call instead of the heap, one block an object.
@@ -162,12 +162,12 @@ void* CallArena::allocate(size_t size, void (*destroy)(void*))
         if (m_chunk == m_chunks.size()) m_chunks.push_back(::operator new(kChunkBytes, std::align_val_t(kAlignment)));
         void* memory = static_cast<uint8_t*>(m_chunks[m_chunk]) + m_chunkUsed;
         m_chunkUsed += rounded;
-        std::memset(memory, 0, size);
+        if (zeroed) std::memset(memory, 0, size);
         m_live.push_back({memory, size, destroy, true});
         return memory;
     }
     void* memory = ::operator new(size, std::align_val_t(kAlignment));
-    std::memset(memory, 0, size);
+    if (zeroed) std::memset(memory, 0, size);
     m_live.push_back({memory, size, destroy, false});
     return memory;
 }
@@ -229,6 +229,8 @@ std::unique_ptr<DriverLibrary> DriverLibrary::load(const std::string& name, std:
     library->m_version = data.iDriverVersion;
     for (ULONG i = 0; i < data.c; ++i) {
         library->m_table[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
+        if (data.pdrvfn[i].iFunc < library->m_byIndex.size())
+            library->m_byIndex[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
         library->m_indices.push_back(data.pdrvfn[i].iFunc);
     }
     return library;
@@ -1207,8 +1209,8 @@ bool DeviceContext::execute(const DrawCall& call)
         // The run, its positions and its text live in the call's memory,
         // which is poisoned when the entry returns.
         String* run = m_arena.make<String>();
-        layOutString(*run, *font, call.text, call.origin, m_arena.array<GLYPHPOS>(call.text.size()),
-            m_arena.array<char16_t>(call.text.size() + 1), call.givePositions, 0,
+        layOutString(*run, *font, call.text, call.origin, m_arena.arrayToFill<GLYPHPOS>(call.text.size()),
+            m_arena.arrayToFill<char16_t>(call.text.size() + 1), call.givePositions, 0,
             call.glyphIndices ? SO_GLYPHINDEX_TEXTOUT : 0, call.charInc);
         run->codePage = call.codePage;
         Brush* fore = makeBrush(call.colour);

@@ -13,6 +13,7 @@
 #include "platform/gdi/Winddi.h"
 #include "platform/modules/Modules.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace kv::gdi {
@@ -50,6 +52,14 @@ public:
     {
         return static_cast<T*>(allocate(sizeof(T) * std::max<size_t>(count, 1), nullptr));
     }
+    // An array of `count` plain records that the caller writes whole before
+    // any is read: not zeroed first (the one record of an empty array is).
+    template <class T>
+    T* arrayToFill(size_t count)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return static_cast<T*>(allocate(sizeof(T) * std::max<size_t>(count, 1), nullptr, count == 0));
+    }
     void onEnd(std::function<void()> cleanup) { m_cleanups.push_back(std::move(cleanup)); }
     void endCall();
 
@@ -60,7 +70,7 @@ private:
         void (*destroy)(void*);
         bool chunked;  // in one of the kept chunks, not a heap block of its own
     };
-    void* allocate(size_t size, void (*destroy)(void*));
+    void* allocate(size_t size, void (*destroy)(void*), bool zeroed = true);
     void hold(const Block& block);
 
     // Enough for the objects of many calls.
@@ -88,6 +98,9 @@ public:
     template <class F>
     F entry(ULONG index) const
     {
+        // Every drawing call asks for its entry: the engine's own indices
+        // are found at their place in an array.
+        if (index < m_byIndex.size()) return reinterpret_cast<F>(m_byIndex[index]);
         auto it = m_table.find(index);
         return it == m_table.end() ? nullptr : reinterpret_cast<F>(it->second);
     }
@@ -99,6 +112,7 @@ private:
     DriverLibrary() = default;
     HMODULE m_module = nullptr;
     std::map<ULONG, void (*)()> m_table;
+    std::array<void (*)(), INDEX_LAST + 1> m_byIndex {};  // the table's entries of indices up to INDEX_LAST
     std::vector<ULONG> m_indices;
     ULONG m_version = 0;
 };

@@ -14,19 +14,24 @@
 namespace kv::gdi {
 namespace {
 
-struct ControlState {
-    std::mutex mutex;
-    // Counted and checked at every allocation without the mutex; the
-    // mutex orders the changes of the planted failures.
+// Read at every allocation and every object a call is handed, without the
+// mutex; the mutex orders the changes of the planted failures. Constant-
+// initialised, so that no reader first checks whether it was made.
+struct CountedState {
     std::array<std::atomic<uint32_t>, size_t(AllocKind::eCount)> counts {};
     std::array<std::atomic<uint32_t>, size_t(AllocKind::eCount)> failAt {};
     std::array<std::atomic<uint32_t>, size_t(AllocKind::eCount)> failCount {};
+    std::atomic<bool> poisoning {true};
+};
+constinit CountedState g_counted;
+
+struct ControlState {
+    std::mutex mutex;
     ULONG engineVersion = ENGINE_VERSION_NT5;
     ULONG enableRecordSize = sizeof(DRVENABLEDATA);
     std::string throwIn;
     bool abort = false;
     uint32_t answersBeforeAbort = 0;  // FALSE answers left before abort turns on; 0: none pending
-    bool poisoning = true;
     std::filesystem::path fontDirectory = "/usr/share/fonts/truetype/dejavu";
     std::vector<std::string> drawingCalls;
     std::filesystem::path bandDirectory;
@@ -53,17 +58,17 @@ void EngineControl::reset()
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
-        for (size_t kind = 0; kind < s.counts.size(); ++kind) {
-            s.counts[kind] = 0;
-            s.failAt[kind] = 0;
-            s.failCount[kind] = 0;
+        for (size_t kind = 0; kind < g_counted.counts.size(); ++kind) {
+            g_counted.counts[kind] = 0;
+            g_counted.failAt[kind] = 0;
+            g_counted.failCount[kind] = 0;
         }
         s.engineVersion = ENGINE_VERSION_NT5;
         s.enableRecordSize = sizeof(DRVENABLEDATA);
         s.throwIn.clear();
         s.abort = false;
         s.answersBeforeAbort = 0;
-        s.poisoning = true;
+        g_counted.poisoning = true;
         s.fontDirectory = "/usr/share/fonts/truetype/dejavu";
         s.drawingCalls.clear();
         s.bandDirectory.clear();
@@ -80,22 +85,17 @@ void EngineControl::failAllocation(AllocKind kind, uint32_t nth, uint32_t count)
 {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    s.failAt[size_t(kind)] = nth ? s.counts[size_t(kind)] + nth : 0;
-    s.failCount[size_t(kind)] = nth ? count : 0;
+    g_counted.failAt[size_t(kind)] = nth ? g_counted.counts[size_t(kind)] + nth : 0;
+    g_counted.failCount[size_t(kind)] = nth ? count : 0;
 }
 
-uint32_t EngineControl::allocations(AllocKind kind)
-{
-    auto& s = state();
-    return s.counts[size_t(kind)].load();
-}
+uint32_t EngineControl::allocations(AllocKind kind) { return g_counted.counts[size_t(kind)].load(); }
 
 bool allocationAllowed(AllocKind kind)
 {
-    auto& s = state();
-    const uint32_t n = s.counts[size_t(kind)].fetch_add(1) + 1;
-    const uint32_t from = s.failAt[size_t(kind)].load();
-    return from == 0 || n < from || n - from >= s.failCount[size_t(kind)].load();
+    const uint32_t n = g_counted.counts[size_t(kind)].fetch_add(1) + 1;
+    const uint32_t from = g_counted.failAt[size_t(kind)].load();
+    return from == 0 || n < from || n - from >= g_counted.failCount[size_t(kind)].load();
 }
 
 void EngineControl::setLocalTime(const std::optional<ENG_TIME_FIELDS>& time) { setLocalTimeOverride(time); }
@@ -198,16 +198,8 @@ std::vector<EngineControl::BandPlace> EngineControl::capturedBandPlaces()
     return state().places;
 }
 
-void EngineControl::setPoisoning(bool on)
-{
-    std::lock_guard lock(state().mutex);
-    state().poisoning = on;
-}
-bool EngineControl::poisoning()
-{
-    std::lock_guard lock(state().mutex);
-    return state().poisoning;
-}
+void EngineControl::setPoisoning(bool on) { g_counted.poisoning = on; }
+bool EngineControl::poisoning() { return g_counted.poisoning.load(); }
 
 bool engineAbortAnswer()
 {

@@ -333,44 +333,72 @@ void layOutString(String& run, Font& font, std::u16string_view text, POINTL orig
             bottom = std::max(bottom, y);
         }
     } else {
-        // Each glyph's step first, rounded to whole pixels as the engine
-        // places glyphs, in the pen's place; then the pens, each after the
-        // one before. Apart, the look-ups of one pass need not wait for the
-        // sums of the other.
-        // The sums of the steps' sizes bound how far a pen gets.
-        int64_t spanX = 0, spanY = 0;
-        if (byIndex) {
+        // Each pen is the one before plus the glyph's step, rounded to whole
+        // pixels as the engine places glyphs. The pens are summed exactly
+        // first: when none leaves the LONG range (a run on a page never
+        // does) they are the pens, laid out in one pass.
+        const auto codeStep = [&](size_t i) {
+            const Font::CodeStep& code = font.stepOfCode(text[i]);
+            return std::pair {code.glyph, code.step};
+        };
+        const auto indexStep = [&](size_t i) {
+            const POINTL step = font.advanceVector(text[i]);
+            return std::pair {
+                HGLYPH(text[i]), POINTL {LONG((int64_t(step.x) + 32) >> 6), LONG((int64_t(step.y) + 32) >> 6)}};
+        };
+        int64_t penX = x, penY = y;
+        int64_t leftmost = x, rightmost = x, topmost = y, bottommost = y;
+        // One loop for each kind of text, so that no glyph asks which. A run
+        // whose steps all go right along the baseline (almost every run)
+        // spans from its first pen to its last; the steps' signs and their
+        // y parts, gathered on the way, tell; any other run's extremes are
+        // found by a second walk.
+        const auto layOut = [&](auto stepOf) {
+            uint32_t backwards = 0;
+            uint32_t across = 0;
             for (size_t i = 0; i < text.size(); ++i) {
-                const POINTL step = font.advanceVector(text[i]);
-                positions[i] = {
-                    text[i], nullptr, {LONG((int64_t(step.x) + 32) >> 6), LONG((int64_t(step.y) + 32) >> 6)}};
-                spanX += std::abs(int64_t(positions[i].ptl.x));
-                spanY += std::abs(int64_t(positions[i].ptl.y));
+                const auto [glyph, step] = stepOf(i);
+                GLYPHPOS& position = positions[i];
+                position.hg = glyph;
+                position.pgdf = nullptr;
+                position.ptl.x = LONG(penX);
+                position.ptl.y = LONG(penY);
+                penX += step.x;
+                penY += step.y;
+                backwards |= uint32_t(step.x);
+                across |= uint32_t(step.y);
             }
+            if ((backwards >> 31) == 0 && across == 0) {
+                rightmost = penX;
+                return;
+            }
+            int64_t pen2X = x, pen2Y = y;
+            for (size_t i = 0; i < text.size(); ++i) {
+                const POINTL step = stepOf(i).second;
+                pen2X += step.x;
+                pen2Y += step.y;
+                leftmost = std::min(leftmost, pen2X);
+                rightmost = std::max(rightmost, pen2X);
+                topmost = std::min(topmost, pen2Y);
+                bottommost = std::max(bottommost, pen2Y);
+            }
+        };
+        if (byIndex)
+            layOut(indexStep);
+        else
+            layOut(codeStep);
+        constexpr int64_t kLongMin = std::numeric_limits<LONG>::min(), kLongMax = std::numeric_limits<LONG>::max();
+        if (leftmost >= kLongMin && rightmost <= kLongMax && topmost >= kLongMin && bottommost <= kLongMax) {
+            x = LONG(penX);
+            y = LONG(penY);
+            left = LONG(leftmost);
+            right = LONG(rightmost);
+            top = LONG(topmost);
+            bottom = LONG(bottommost);
         } else {
+            // Some pen passed the end of the range: each stays at the end.
             for (size_t i = 0; i < text.size(); ++i) {
-                const Font::CodeStep& code = font.stepOfCode(text[i]);
-                positions[i] = {code.glyph, nullptr, code.step};
-                spanX += std::abs(int64_t(code.step.x));
-                spanY += std::abs(int64_t(code.step.y));
-            }
-        }
-        constexpr int64_t kLongMax = std::numeric_limits<LONG>::max();
-        if (std::abs(int64_t(x)) + spanX <= kLongMax && std::abs(int64_t(y)) + spanY <= kLongMax) {
-            // No pen can reach the end of the range: plain sums.
-            for (size_t i = 0; i < text.size(); ++i) {
-                const POINTL step = positions[i].ptl;
-                positions[i].ptl = {x, y};
-                x += step.x;
-                y += step.y;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        } else {
-            for (size_t i = 0; i < text.size(); ++i) {
-                const POINTL step = positions[i].ptl;
+                const POINTL step = byIndex ? indexStep(i).second : codeStep(i).second;
                 positions[i].ptl = {x, y};
                 x = saturatedLong(int64_t(x) + step.x);
                 y = saturatedLong(int64_t(y) + step.y);

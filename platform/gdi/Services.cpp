@@ -7,6 +7,7 @@
 #include "platform/printerdata/PrinterData.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/TextConversion.h"
+#include "platform/threads/SpinLock.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -33,7 +34,93 @@ struct BlockHeader {
     uint64_t size;
 };
 static_assert(sizeof(BlockHeader) == 16);
-std::atomic<int64_t> g_liveBlocks {0};
+// The engine's live blocks, and small blocks a driver freed waiting in lists
+// by size for its next requests, as an engine's pool keeps lookaside lists:
+// a driver's heap makes and frees a few blocks of a few sizes at every
+// drawing call. A list holds a bounded number; the rest go back to the C
+// library. The sanitizing build keeps none, so that the checker follows
+// each block from its allocation to its release. A kept block's header has
+// no magic: freeing it again is refused as freeing a block the engine never
+// made. One lock covers the lists and the count of live blocks, so that a
+// block costs one locked instruction each way.
+class BlockPool {
+public:
+    static constexpr size_t kGranule = 16;
+    static constexpr size_t kLargest = 512;  // header included
+    static constexpr size_t kKeptBytes = 64 * 1024;
+
+    // A block of at least `total` bytes, counted live; null when the C
+    // library has no memory.
+    void* take(size_t total)
+    {
+        if (total <= kLargest) {
+#if !defined(KV_SANITIZED)
+            std::lock_guard lock(m_lock);
+            List& list = m_lists[indexOf(total)];
+            if (Free* block = list.head) {
+                list.head = block->next;
+                --list.count;
+                ++m_live;
+                return block;
+            }
+#endif
+            // Whole granules, so that every block of a list serves every
+            // request of its size.
+            total = roundUp(total);
+        }
+        void* block = std::malloc(total);
+        if (block == nullptr) return nullptr;
+        std::lock_guard lock(m_lock);
+        ++m_live;
+        return block;
+    }
+    // Gives back a block of `total` bytes that take made.
+    void give(void* block, size_t total)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            --m_live;
+#if !defined(KV_SANITIZED)
+            if (total <= kLargest) {
+                List& list = m_lists[indexOf(total)];
+                if (list.count < kKeptBytes / roundUp(total)) {
+                    auto* free = static_cast<Free*>(block);
+                    free->next = list.head;
+                    list.head = free;
+                    ++list.count;
+                    return;
+                }
+            }
+#else
+            (void)total;
+#endif
+        }
+        std::free(block);
+    }
+    int64_t live()
+    {
+        std::lock_guard lock(m_lock);
+        return m_live;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    struct List {
+        Free* head = nullptr;
+        size_t count = 0;
+    };
+    static size_t roundUp(size_t total) { return (total + kGranule - 1) / kGranule * kGranule; }
+    static size_t indexOf(size_t total) { return (total - 1) / kGranule; }
+
+    kv::platform::SpinLock m_lock;
+    int64_t m_live = 0;
+    List m_lists[kLargest / kGranule];
+};
+// Constant-initialised and never destroyed: a driver's static objects may
+// free their blocks after this library's have ended.
+constinit BlockPool g_blocks;
 
 struct Faults {
     std::mutex mutex;
@@ -47,12 +134,11 @@ Faults& faults()
 
 // The live semaphores and their lock are never destroyed: static objects of a
 // driver or of the engine that are destroyed at the process's exit, in any
-// order with this library's, still give their semaphores back.
-std::mutex& semaphoresMutex()
-{
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
+// order with this library's, still give their semaphores back. Every
+// acquisition and release looks its semaphore up, so the lock is a spin lock
+// (constant-initialised and trivially destructible).
+constinit kv::platform::SpinLock g_semaphoresLock;
+kv::platform::SpinLock& semaphoresMutex() { return g_semaphoresLock; }
 std::set<std::recursive_mutex*>& semaphores()
 {
     static auto* live = new std::set<std::recursive_mutex*>;
@@ -162,7 +248,7 @@ void setLocalTimeOverride(const std::optional<ENG_TIME_FIELDS>& time)
     faults().time = time;
 }
 
-int64_t EngineControl::liveMemoryBlocks() { return g_liveBlocks.load(); }
+int64_t EngineControl::liveMemoryBlocks() { return g_blocks.live(); }
 
 size_t EngineControl::liveSemaphores()
 {
@@ -189,11 +275,10 @@ using namespace kv::gdi;
 PVOID EngAllocMem(ULONG fl, ULONG cj, ULONG tag)
 {
     if (!allocationAllowed(AllocKind::eMemory)) return nullptr;
-    auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + std::max<size_t>(cj, 1)));
+    auto* block = static_cast<BlockHeader*>(g_blocks.take(sizeof(BlockHeader) + std::max<size_t>(cj, 1)));
     if (!block) return nullptr;
     *block = {kBlockMagic, tag, cj};
     if (fl & FL_ZERO_MEMORY) std::memset(block + 1, 0, cj);
-    ++g_liveBlocks;
     return block + 1;
 }
 
@@ -203,8 +288,7 @@ void EngFreeMem(PVOID pv)
     auto* block = static_cast<BlockHeader*>(pv) - 1;
     if (block->magic != kBlockMagic) return;  // not ours: leaked rather than corrupting the heap
     block->magic = 0;
-    --g_liveBlocks;
-    std::free(block);
+    g_blocks.give(block, sizeof(BlockHeader) + std::max<size_t>(block->size, 1));
 }
 
 PVOID EngAllocUserMem(SIZE_T cj, ULONG tag)
