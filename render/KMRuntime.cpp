@@ -1,6 +1,7 @@
 #include "render/KMRuntime.h"
 
 #include "platform/gdi/Winddi.h"
+#include "platform/threads/SpinLock.h"
 #include "render/KMFileServices.h"
 #include "render/KMNtdll.h"
 
@@ -51,31 +52,11 @@ uint8_t* rearGuardOf(KMBlock* block)
     return static_cast<uint8_t*>(userOf(block)) + std::max<size_t>(block->size, kLeastUserBytes);
 }
 
-// The heap's lock: held for a few dozen instructions per block, so one
-// exchange takes it and a plain store gives it back; a waiter spins a while
-// and then gives up its processor, so a holder that was preempted still
-// runs. Constant-initialised, so that operator new may run before any
-// static object of the image is made.
-class HeapLock {
-public:
-    void lock() noexcept
-    {
-        while (m_held.exchange(true, std::memory_order_acquire)) {
-            for (unsigned spins = 0; m_held.load(std::memory_order_relaxed); ++spins)
-                if (spins >= kSpinsBeforeYield) {
-                    std::this_thread::yield();
-                    spins = 0;
-                }
-        }
-    }
-    void unlock() noexcept { m_held.store(false, std::memory_order_release); }
-
-private:
-    static constexpr unsigned kSpinsBeforeYield = 100;
-    std::atomic<bool> m_held {false};
-};
-constinit HeapLock gHeapLock;
-using HeapGuard = std::lock_guard<HeapLock>;
+// The heap's lock, held for a few dozen instructions per block.
+// Constant-initialised, so that operator new may run before any static
+// object of the image is made.
+constinit kv::platform::SpinLock gHeapLock;
+using HeapGuard = std::lock_guard<kv::platform::SpinLock>;
 
 // The counters change under the heap's lock, each with a plain load and
 // store (no locked instruction); they are atomic so that a reader without

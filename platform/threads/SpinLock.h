@@ -1,8 +1,8 @@
 #pragma once
 // A lock for data held a few dozen instructions at a time: one exchange takes
 // it and a plain store gives it back, where a mutex makes two library calls.
-// A waiter gives up its processor while the lock stays taken, so that a
-// holder that was preempted still runs. Constant-initialised and trivially
+// A waiter spins a while and then gives up its processor, so that a holder
+// that was preempted still runs. Constant-initialised and trivially
 // destructible: usable by static objects made and ended in any order.
 #include <atomic>
 #include <thread>
@@ -17,13 +17,18 @@ public:
 
     void lock() noexcept
     {
-        while (m_held.exchange(true, std::memory_order_acquire))
-            while (m_held.load(std::memory_order_relaxed))
-                std::this_thread::yield();
+        while (m_held.exchange(true, std::memory_order_acquire)) {
+            for (unsigned spins = 0; m_held.load(std::memory_order_relaxed); ++spins)
+                if (spins >= kSpinsBeforeYield) {
+                    std::this_thread::yield();
+                    spins = 0;
+                }
+        }
     }
     void unlock() noexcept { m_held.store(false, std::memory_order_release); }
 
 private:
+    static constexpr unsigned kSpinsBeforeYield = 100;
     std::atomic<bool> m_held {false};
 };
 
