@@ -3,6 +3,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ExclusiveFile.h"
 #include "platform/files/ReadScope.h"
+#include "platform/files/WriteAll.h"
 #include "platform/host/HostConfig.h"
 #include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/SpoolerCommon.h"
@@ -75,6 +76,11 @@ std::string jobRecordText(const SpooledJob& job)
 
 std::optional<SpooledJob> parseJobRecord(std::string_view record)
 {
+    // A record is written whole before any reader sees it, except when its
+    // writer died while writing the record of a job just started.
+    constexpr std::string_view kLastField = "submitted ";
+    const size_t lastLine = record.empty() ? 0 : record.rfind('\n', record.size() - 2) + 1;
+    if (!record.ends_with('\n') || record.substr(lastLine, kLastField.size()) != kLastField) return std::nullopt;
     std::istringstream in {std::string(record)};
     SpooledJob job;
     std::string line;
@@ -129,6 +135,27 @@ bool writeJobRecord(const SpooledJob& job, const std::string& record, bool durab
     return replaceFile(record, jobRecordText(job), durable);
 }
 
+bool createJobRecord(const SpooledJob& job, const std::string& record)
+{
+    // The operation sees its own job from here on.
+    ReadScope::forget();
+    const std::string text = jobRecordText(job);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            // A record of an earlier job of the same ID, or whatever was
+            // put in its place, goes; nothing is written through it.
+            if (errno == EEXIST && attempt == 0 && ::unlink(record.c_str()) == 0) continue;
+            return false;
+        }
+        const bool written = writeAll(fd, text.data(), text.size()) == 0;
+        if (::close(fd) == 0 && written) return true;
+        ::unlink(record.c_str());
+        return false;
+    }
+    return false;
+}
+
 std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -166,8 +193,12 @@ std::vector<SpooledJob> readJobRecords()
         const std::string extension = entry.path().extension().string();
         if (extension == ".SPL") data.insert(entry.path().stem().string());
         if (extension != ".SHD") continue;
-        recorded.insert(entry.path().stem().string());
-        if (auto job = readJobRecord(entry.path())) jobs.push_back(std::move(*job));
+        if (auto job = readJobRecord(entry.path())) {
+            jobs.push_back(std::move(*job));
+            recorded.insert(entry.path().stem().string());
+        } else if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) {
+            recorded.insert(entry.path().stem().string());
+        }
     }
     // What a killed writer left: a job still spooling ends as aborted,
     // keeping what was written; data without a record goes.
@@ -179,9 +210,15 @@ std::vector<SpooledJob> readJobRecords()
         if (ec) job.size = 0;
         if (!writeJobRecord(job)) job.state = SpooledJobState::eSpooling;
     }
+    // A damaged record counts as none: its writer died starting the job, before
+    // a byte of it was written.
     for (const std::string& name : data) {
         const std::filesystem::path file = spool / (name + ".SPL");
-        if (!recorded.count(name) && !dataFileHeld(file.string())) std::filesystem::remove(file, ec);
+        if (recorded.count(name) || dataFileHeld(file.string())) continue;
+        std::filesystem::remove(file, ec);
+        const std::filesystem::path record = spool / (name + ".SHD");
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(record, ec)))
+            std::filesystem::remove(record, ec);
     }
     std::sort(jobs.begin(), jobs.end(), [](const SpooledJob& a, const SpooledJob& b) { return a.id < b.id; });
     return jobs;
@@ -280,19 +317,22 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     job.machineName = u"\\\\" + utf8ToUtf16(HostConfig::computerName());
     job.submitted = static_cast<int64_t>(std::time(nullptr));
 
-    // The printer is looked up in the state that hands out the job's ID, read
-    // once under its lock. Job IDs come from the shared state, so they are
-    // unique across processes; a data file left by an earlier state only
-    // costs another ID. The data file is made and locked under the state's
-    // lock, so that no reader of the jobs sees it unlocked and takes it for a
-    // dead writer's. A refused document changes nothing.
+    // The printer is looked up in the state, read once under its exclusive
+    // lock, and the job's ID comes from the counter kept beside it under the
+    // same lock, so IDs are unique across processes; a data file left by an
+    // earlier job only costs another ID. The data file is made and locked,
+    // and the job's record written, under that lock too, so that no reader
+    // of the jobs (who takes it shared) sees the data file unlocked and takes
+    // it for a dead writer's, nor the record half-written. A refused document
+    // changes nothing.
     DWORD refusal = 0;
+    bool recorded = false;
     std::optional<ExclusiveFile> data;
     // The spool directory is looked up (and made when missing) once for the
     // job: the handle keeps its files' names until the job ends.
     const std::filesystem::path spool = HostConfig::spoolDirectory();
     JobPaths paths;
-    const bool stateRead = updateState([&](SpoolerState& s) {
+    const bool stateRead = withStateLocked([&](SpoolerState& s) {
         const PrinterRecord* printer = s.findPrinter(handle->printer);
         if (!printer) {
             refusal = ERROR_PRINTER_DELETED;
@@ -307,32 +347,29 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
         if (refusal == 0 && !isKnownDataType(job.dataType)) refusal = ERROR_INVALID_DATATYPE;
         if (refusal == 0 && SpoolerFaults::current().startDocFails) refusal = ERROR_ACCESS_DENIED;
         if (refusal != 0) return false;
+        JobCounter counter(s);
         auto created = createExclusiveFile(
             [&](int) -> std::optional<std::filesystem::path> {
-                job.id = s.nextJobId;
-                s.nextJobId = s.nextJobId >= 99999 ? 1 : s.nextJobId + 1;
+                job.id = counter.take();
                 paths = jobPaths(spool, job.id);
                 return paths.data;
             },
             kCreateAttempts);
+        // Not stored, the count only costs the next start a look for a free ID.
+        (void)counter.store();
         if (created && ::flock(created->fd(), LOCK_EX | LOCK_NB) == 0)
             data.emplace(std::move(*created));
         else if (created)
             ::unlink(created->path().c_str());
+        recorded = data && createJobRecord(job, paths.record);
+        if (data && !recorded) ::unlink(paths.data.c_str());
         return true;
     });
     if (refusal != 0) return fail(refusal);
     if (!stateRead) return 0;
     if (!data) return fail(ERROR_ACCESS_DENIED);
+    if (!recorded) return fail(kWriteFault);
     const int fd = data->release();
-    // The record of a job still spooling need not reach the disk: after a
-    // crash its job is lost with the writer, and only the record written at
-    // the job's end, which is waited for, keeps a job to print.
-    if (!writeJobRecord(job, paths.record, false)) {
-        ::close(fd);
-        ::unlink(paths.data.c_str());
-        return fail(kWriteFault);
-    }
     handle->jobId = job.id;
     handle->paths = std::move(paths);
     handle->fd = fd;

@@ -163,8 +163,16 @@ bool isKnownDataType(std::u16string_view type);
 
 // Job records in the spool directory, and their text.
 std::string jobRecordText(const SpooledJob& job);
-std::optional<SpooledJob> parseJobRecord(std::string_view record);  // none without a job ID
-std::vector<SpooledJob> readJobRecords();                           // in ID order; unreadable records are left out
+// None for a record without a job ID or cut short (every record ends with
+// its "submitted" line).
+std::optional<SpooledJob> parseJobRecord(std::string_view record);
+// In ID order; unreadable records are left out, and a damaged one whose data
+// file no live writer holds goes with its data.
+std::vector<SpooledJob> readJobRecords();
+// Writes the record of a job being started in place, a record left under its
+// name replaced: only under the state's exclusive lock, which keeps every
+// reader away until it is whole.
+bool createJobRecord(const SpooledJob& job, const std::string& record);
 bool writeJobRecord(const SpooledJob& job, bool durable = true);
 bool writeJobRecord(const SpooledJob& job, const std::string& record, bool durable);  // to the record file named
 
