@@ -53,7 +53,10 @@ bool inQueue(const SpooledJob& job)
 
 }  // namespace
 
-// Job records are text, one "key value" line per field.
+// Job records are text, one "key value" line per field, the "submitted"
+// line last. The record of a job that its writer ended may go on with one
+// line "ended <state> <pages> <size>", appended to the record made at the
+// job's start; its fields stand over those before it.
 std::string jobRecordText(const SpooledJob& job)
 {
     std::ostringstream out;
@@ -74,17 +77,29 @@ std::string jobRecordText(const SpooledJob& job)
     return out.str();
 }
 
+namespace {
+
+std::optional<SpooledJobState> stateNamed(std::string_view name)
+{
+    for (auto s :
+        {SpooledJobState::eSpooling, SpooledJobState::eQueued, SpooledJobState::ePrinted, SpooledJobState::eAborted})
+        if (name == stateName(s)) return s;
+    return std::nullopt;
+}
+
+constexpr std::string_view kEndKey = "ended";
+
+}  // namespace
+
 std::optional<SpooledJob> parseJobRecord(std::string_view record)
 {
-    // A record is written whole before any reader sees it, except when its
-    // writer died while writing the record of a job just started.
-    constexpr std::string_view kLastField = "submitted ";
-    const size_t lastLine = record.empty() ? 0 : record.rfind('\n', record.size() - 2) + 1;
-    if (!record.ends_with('\n') || record.substr(lastLine, kLastField.size()) != kLastField) return std::nullopt;
+    // Only whole lines count: a line cut short is what a writer left that
+    // died while it wrote, and a record is whole up to its "submitted" line.
+    record = record.substr(0, record.rfind('\n') + 1);
     std::istringstream in {std::string(record)};
     SpooledJob job;
     std::string line;
-    bool haveId = false;
+    bool haveId = false, whole = false;
     while (std::getline(in, line)) {
         size_t space = line.find(' ');
         if (space == std::string::npos) continue;
@@ -113,14 +128,22 @@ std::optional<SpooledJob> parseJobRecord(std::string_view record)
         else if (key == "size")
             number(job.size);
         else if (key == "submitted")
-            number(job.submitted);
+            whole = number(job.submitted);
         else if (key == "state") {
-            for (auto s : {SpooledJobState::eSpooling, SpooledJobState::eQueued, SpooledJobState::ePrinted,
-                     SpooledJobState::eAborted})
-                if (value == stateName(s)) job.state = s;
+            if (auto state = stateNamed(value)) job.state = *state;
+        } else if (key == kEndKey) {
+            // "<state> <pages> <size>", taken only whole.
+            std::istringstream fields {std::string(value)};
+            std::string state;
+            DWORD pages = 0;
+            uint64_t size = 0;
+            if (!(fields >> state >> pages >> size) || !stateNamed(state)) continue;
+            job.state = *stateNamed(state);
+            job.pages = pages;
+            job.size = size;
         }
     }
-    if (!haveId || job.id == 0) return std::nullopt;
+    if (!whole || !haveId || job.id == 0) return std::nullopt;
     return job;
 }
 
@@ -135,7 +158,7 @@ bool writeJobRecord(const SpooledJob& job, const std::string& record, bool durab
     return replaceFile(record, jobRecordText(job), durable);
 }
 
-bool createJobRecord(const SpooledJob& job, const std::string& record)
+int createJobRecord(const SpooledJob& job, const std::string& record)
 {
     // The operation sees its own job from here on.
     ReadScope::forget();
@@ -146,14 +169,25 @@ bool createJobRecord(const SpooledJob& job, const std::string& record)
             // A record of an earlier job of the same ID, or whatever was
             // put in its place, goes; nothing is written through it.
             if (errno == EEXIST && attempt == 0 && ::unlink(record.c_str()) == 0) continue;
-            return false;
+            return -1;
         }
-        const bool written = writeAll(fd, text.data(), text.size()) == 0;
-        if (::close(fd) == 0 && written) return true;
+        if (writeAll(fd, text.data(), text.size()) == 0) return fd;
+        ::close(fd);
         ::unlink(record.c_str());
-        return false;
+        return -1;
     }
-    return false;
+    return -1;
+}
+
+bool appendJobEnd(int recordFd, const SpooledJob& job)
+{
+    // One write of one line: a reader (or a crash) sees it whole or not at
+    // all, and a job without it is still spooling.
+    ReadScope::forget();
+    std::ostringstream line;
+    line << kEndKey << ' ' << stateName(job.state) << ' ' << job.pages << ' ' << job.size << '\n';
+    const std::string text = line.str();
+    return writeAll(recordFd, text.data(), text.size()) == 0 && ::fsync(recordFd) == 0;
 }
 
 std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path)
@@ -257,18 +291,22 @@ BOOL finishJob(PrinterHandle& handle, SpooledJobState state)
 {
     if (handle.inPage) ++handle.pages;
     // The record as the handle wrote it at the start: while the data file is
-    // locked no one else rewrites it, so it is not read back.
+    // locked no one else rewrites it.
     SpooledJob job = std::move(handle.job);
     handle.job = {};
     job.id = handle.jobId;
     job.state = state;
     job.pages = handle.pages;
     job.size = handle.bytes;
-    const bool written = writeJobRecord(job, handle.paths.record, true);
+    // The job's end is appended to the record made at its start, and waited
+    // for, before the data file is let go.
+    const bool written = appendJobEnd(handle.recordFd, job);
+    ::close(handle.recordFd);
     ::close(handle.fd);
     handle.jobId = 0;
     handle.paths = {};
     handle.fd = -1;
+    handle.recordFd = -1;
     handle.inPage = false;
     handle.pages = 0;
     handle.bytes = 0;
@@ -327,6 +365,7 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     // changes nothing.
     DWORD refusal = 0;
     bool recorded = false;
+    int recordFd = -1;
     std::optional<ExclusiveFile> data;
     // The spool directory is looked up (and made when missing) once for the
     // job: the handle keeps its files' names until the job ends.
@@ -361,7 +400,8 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
             data.emplace(std::move(*created));
         else if (created)
             ::unlink(created->path().c_str());
-        recorded = data && createJobRecord(job, paths.record);
+        recordFd = data ? createJobRecord(job, paths.record) : -1;
+        recorded = recordFd >= 0;
         if (data && !recorded) ::unlink(paths.data.c_str());
         return true;
     });
@@ -373,6 +413,7 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     handle->jobId = job.id;
     handle->paths = std::move(paths);
     handle->fd = fd;
+    handle->recordFd = recordFd;
     handle->job = std::move(job);
     return handle->jobId;
 }

@@ -425,10 +425,10 @@ TEST_F(PrintJobsTest, AMissingOrDamagedJobCountGoesOnFromTheStateOrPastTheSpoole
     }
 }
 
-// A record cut short by its writer's death, as it died starting the job:
-// the record counts as damaged, and it goes with its data file when no
-// live writer holds that.
-TEST_F(PrintJobsTest, ARecordCutShortIsDamagedAndGoesWithItsUnheldData)
+// Records cut short by their writer's death. One cut before its job's start
+// was whole counts as damaged, and goes with its data file when no live
+// writer holds that.
+TEST_F(PrintJobsTest, ARecordCutShortIsDamagedOrEndsAbortedWithItsBytes)
 {
     const std::filesystem::path spool = HostConfig::spoolDirectory();
     SpooledJob job;
@@ -446,6 +446,33 @@ TEST_F(PrintJobsTest, ARecordCutShortIsDamagedAndGoesWithItsUnheldData)
         EXPECT_FALSE(std::filesystem::exists(spool / "00009.SHD")) << cut;
         EXPECT_FALSE(std::filesystem::exists(spool / "00009.SPL")) << cut;
     }
+    // The end of a job is one line after its start's record: cut short (or
+    // lacking a field) it is left out, and the job, its writer gone, ends
+    // aborted with every byte it spooled.
+    job.id = 11;
+    const std::string started = spooler::jobRecordText(job);
+    const struct {
+        const char* end;
+        SpooledJobState state;
+        DWORD pages;
+    } ends[] = {
+        {"ended queued 3 5\n", SpooledJobState::eQueued, 3},
+        {"ended queued 3 5", SpooledJobState::eAborted, 0},
+        {"ended queued 3\n", SpooledJobState::eAborted, 0},
+        {"ended", SpooledJobState::eAborted, 0},
+    };
+    for (const auto& end : ends) {
+        writeFileBytes(spool / "00011.SHD", started + end.end);
+        writeFileBytes(spool / "00011.SPL", "bytes");
+        const std::vector<SpooledJob> jobs = SpoolerControl::jobs();
+        ASSERT_EQ(jobs.size(), 1u) << end.end;
+        EXPECT_EQ(jobs[0].state, end.state) << end.end;
+        EXPECT_EQ(jobs[0].pages, end.pages) << end.end;
+        EXPECT_EQ(text(jobs[0].bytes), "bytes") << end.end;
+        EXPECT_EQ(jobs[0].size, 5u) << end.end;
+    }
+    EXPECT_EQ(SpoolerControl::removeEndedJobs(), 1u);
+
     // A live job's record is whole from its start on.
     HANDLE h = openA("Office");
     const DWORD id = startDoc(h, "live", nullptr);
