@@ -368,8 +368,10 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     int recordFd = -1;
     std::optional<ExclusiveFile> data;
     // The spool directory is looked up (and made when missing) once for the
-    // job: the handle keeps its files' names until the job ends.
-    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    // job: the handle keeps its files' names until the job ends. One this
+    // process made or found before is taken as there, and made again when
+    // the data file cannot be made for want of it.
+    std::filesystem::path spool = HostConfig::rememberedSpoolDirectory();
     JobPaths paths;
     const bool stateRead = withStateLocked([&](SpoolerState& s) {
         const PrinterRecord* printer = s.findPrinter(handle->printer);
@@ -387,13 +389,21 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
         if (refusal == 0 && SpoolerFaults::current().startDocFails) refusal = ERROR_ACCESS_DENIED;
         if (refusal != 0) return false;
         JobCounter counter(s);
-        auto created = createExclusiveFile(
-            [&](int) -> std::optional<std::filesystem::path> {
-                job.id = counter.take();
-                paths = jobPaths(spool, job.id);
-                return paths.data;
-            },
-            kCreateAttempts);
+        auto createData = [&] {
+            return createExclusiveFile(
+                [&](int) -> std::optional<std::filesystem::path> {
+                    job.id = counter.take();
+                    paths = jobPaths(spool, job.id);
+                    return paths.data;
+                },
+                kCreateAttempts);
+        };
+        auto created = createData();
+        if (!created && errno == ENOENT) {
+            HostConfig::forgetDirectory(spool);
+            spool = HostConfig::rememberedSpoolDirectory();
+            if (auto again = createData()) created.emplace(std::move(*again));
+        }
         // Not stored, the count only costs the next start a look for a free ID.
         (void)counter.store();
         if (created && ::flock(created->fd(), LOCK_EX | LOCK_NB) == 0)

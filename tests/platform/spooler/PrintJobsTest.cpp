@@ -485,6 +485,27 @@ TEST_F(PrintJobsTest, ARecordCutShortIsDamagedOrEndsAbortedWithItsBytes)
     EXPECT_TRUE(ClosePrinter(h));
 }
 
+// The spool directory is looked for once a process; one removed since is
+// made again, private, by the next job's start.
+TEST_F(PrintJobsTest, ASpoolDirectoryRemovedBetweenJobsIsMadeAgain)
+{
+    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    HANDLE h = openA("Office");
+    for (const char* document : {"first", "second", "third"}) {
+        SCOPED_TRACE(document);
+        const DWORD id = startDoc(h, document, nullptr);
+        ASSERT_NE(id, 0u) << GetLastError();
+        ASSERT_TRUE(write(h, document));
+        ASSERT_TRUE(EndDocPrinter(h));
+        const std::vector<SpooledJob> jobs = SpoolerControl::jobs(u"Office");
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(text(jobs[0].bytes), document);
+        EXPECT_EQ(fileMode(spool), 0700u);
+        std::filesystem::remove_all(spool);
+    }
+    EXPECT_TRUE(ClosePrinter(h));
+}
+
 TEST_F(PrintJobsTest, ResetForgetsPrintersAndJobs)
 {
     HANDLE h = openA("Office");
