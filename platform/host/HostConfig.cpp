@@ -169,14 +169,19 @@ std::optional<uint32_t> HostConfig::milliseconds(const std::string& name)
 
 std::string HostConfig::computerName()
 {
-    char host[256] = {};
-    std::string fallback = "KVHOST";
-    if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
-        fallback = host;
-        fallback = fallback.substr(0, fallback.find('.'));
-        std::transform(fallback.begin(), fallback.end(), fallback.begin(),
-            [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    }
+    // The machine's own name is asked of the system once a process: each
+    // spooled job names its machine.
+    static const std::string fallback = [] {
+        char host[256] = {};
+        std::string name = "KVHOST";
+        if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
+            name = host;
+            name = name.substr(0, name.find('.'));
+            std::transform(name.begin(), name.end(), name.begin(),
+                [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        }
+        return name;
+    }();
     return valueOr("COMPUTERNAME", fallback);
 }
 
