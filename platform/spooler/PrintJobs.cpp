@@ -59,22 +59,30 @@ bool inQueue(const SpooledJob& job)
 // job's start; its fields stand over those before it.
 std::string jobRecordText(const SpooledJob& job)
 {
-    std::ostringstream out;
-    auto text = [&](const char* key, const std::u16string& v) {
-        out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n';
+    // Made by appending, as each job's start makes one.
+    std::string out;
+    out.reserve(256);
+    auto line = [&](const char* key, std::string_view value) {
+        out.append(key).append(1, ' ').append(value).append(1, '\n');
     };
-    out << "id " << job.id << '\n';
+    auto number = [&](const char* key, auto value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        line(key, std::string_view(digits, static_cast<size_t>(end - digits)));
+    };
+    auto text = [&](const char* key, const std::u16string& v) { line(key, escapeValue(utf16ToUtf8(v))); };
+    number("id", job.id);
     text("printer", job.printer);
     text("document", job.document);
     text("datatype", job.dataType);
     text("output", job.outputFile);
     text("user", job.userName);
     text("machine", job.machineName);
-    out << "state " << stateName(job.state) << '\n';
-    out << "pages " << job.pages << '\n';
-    out << "size " << job.size << '\n';
-    out << "submitted " << job.submitted << '\n';
-    return out.str();
+    line("state", stateName(job.state));
+    number("pages", job.pages);
+    number("size", job.size);
+    number("submitted", job.submitted);
+    return out;
 }
 
 namespace {

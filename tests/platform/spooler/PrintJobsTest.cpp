@@ -436,6 +436,10 @@ TEST_F(PrintJobsTest, ARecordCutShortIsDamagedOrEndsAbortedWithItsBytes)
     job.printer = u"Office";
     job.document = u"cut";
     const std::string whole = spooler::jobRecordText(job);
+    // The fields as every build wrote them, "submitted" last.
+    EXPECT_EQ(whole,
+        "id 9\nprinter Office\ndocument cut\ndatatype \noutput \nuser \nmachine \nstate spooling\npages 0\nsize "
+        "0\nsubmitted 0\n");
     ASSERT_TRUE(spooler::parseJobRecord(whole));
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         EXPECT_FALSE(spooler::parseJobRecord(whole.substr(0, cut))) << cut;
