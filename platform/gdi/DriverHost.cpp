@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,9 +49,15 @@ std::atomic<uintptr_t> g_nextDevice {0x100};
 // One line of the call trace.
 std::string entryLine(const char* name, const std::string& detail, long long result)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s(%s) -> %lld", name, detail.c_str(), result);
-    return text;
+    // Made without a format: an entry is noted on every call, pages too.
+    constexpr size_t kMostChars = 159;
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, result).ptr;
+    std::string line;
+    line.reserve(std::strlen(name) + detail.size() + 6 + static_cast<size_t>(end - digits));
+    line.append(name).append(1, '(').append(detail.c_str()).append(") -> ").append(digits, end);
+    if (line.size() > kMostChars) line.resize(kMostChars);
+    return line;
 }
 
 // A page's drawing call as the driver sees it in a band: every coordinate

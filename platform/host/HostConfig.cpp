@@ -15,6 +15,7 @@
 #include <sstream>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace kv::platform {
 
@@ -97,6 +98,49 @@ std::filesystem::path directory(const std::string& name, const std::filesystem::
     return dir;
 }
 
+// The directories this process made or found, by path, that the callers
+// who make files in them take as there until a file cannot be made for want
+// of one (see HostConfig::rememberedSpoolDirectory).
+struct RememberedDirectories {
+    std::mutex mutex;
+    std::vector<std::filesystem::path> made;
+
+    bool known(const std::filesystem::path& dir)
+    {
+        std::lock_guard guard(mutex);
+        return std::find(made.begin(), made.end(), dir) != made.end();
+    }
+    void remember(const std::filesystem::path& dir)
+    {
+        std::lock_guard guard(mutex);
+        if (std::find(made.begin(), made.end(), dir) == made.end()) made.push_back(dir);
+    }
+    void forget(const std::filesystem::path& dir)
+    {
+        std::lock_guard guard(mutex);
+        std::erase(made, dir);
+    }
+};
+
+RememberedDirectories& rememberedDirectories()
+{
+    // Never destroyed: a job started from another static object's
+    // destructor at exit still finds it.
+    static auto* directories = new RememberedDirectories;
+    return *directories;
+}
+
+// The directory a setting names, else `fallback`, as a path only.
+std::filesystem::path configuredPath(const std::string& name, const std::filesystem::path& fallback)
+{
+    std::string v = HostConfig::value(name);
+    return v.empty() ? fallback : std::filesystem::path(v);
+}
+
+std::filesystem::path windowsPath() { return configuredPath("WINDOWS_DIR", stateRoot() / "windows"); }
+std::filesystem::path systemPath() { return configuredPath("SYSTEM_DIR", windowsPath() / "system32"); }
+std::filesystem::path spoolPath() { return configuredPath("SPOOL_DIR", systemPath() / "spool" / "printers"); }
+
 }  // namespace
 
 void HostConfig::reload()
@@ -125,14 +169,19 @@ std::optional<uint32_t> HostConfig::milliseconds(const std::string& name)
 
 std::string HostConfig::computerName()
 {
-    char host[256] = {};
-    std::string fallback = "KVHOST";
-    if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
-        fallback = host;
-        fallback = fallback.substr(0, fallback.find('.'));
-        std::transform(fallback.begin(), fallback.end(), fallback.begin(),
-            [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    }
+    // The machine's own name is asked of the system once a process: each
+    // spooled job names its machine.
+    static const std::string fallback = [] {
+        char host[256] = {};
+        std::string name = "KVHOST";
+        if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
+            name = host;
+            name = name.substr(0, name.find('.'));
+            std::transform(name.begin(), name.end(), name.begin(),
+                [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        }
+        return name;
+    }();
     return valueOr("COMPUTERNAME", fallback);
 }
 
@@ -204,6 +253,17 @@ std::filesystem::path HostConfig::spoolDirectory()
 {
     return directory("SPOOL_DIR", systemDirectory() / "spool" / "printers", true);
 }
+
+std::filesystem::path HostConfig::rememberedSpoolDirectory()
+{
+    const std::filesystem::path dir = spoolPath();
+    if (rememberedDirectories().known(dir)) return dir;
+    // Made as spoolDirectory() makes it, the folders leading to it included.
+    if (spoolDirectory() == dir && std::filesystem::is_directory(dir)) rememberedDirectories().remember(dir);
+    return dir;
+}
+
+void HostConfig::forgetDirectory(const std::filesystem::path& dir) { rememberedDirectories().forget(dir); }
 
 std::filesystem::path HostConfig::tempDirectory() { return directory("TEMP_DIR", stateRoot() / "temp", true); }
 

@@ -41,6 +41,12 @@ struct HostConfig {
     static std::filesystem::path driverDirectory();   // DRIVER_DIR
     static std::filesystem::path spoolDirectory();    // SPOOL_DIR
     static std::filesystem::path tempDirectory();     // TEMP_DIR
+    // The spool directory, looked for (and made) only the first time this
+    // process asks for it by its path: for a caller that makes files in it
+    // often and, when one cannot be made for want of the directory (ENOENT),
+    // calls forgetDirectory and asks again.
+    static std::filesystem::path rememberedSpoolDirectory();
+    static void forgetDirectory(const std::filesystem::path& dir);
 
     // A value by its NAME as above, empty when unset everywhere.
     static std::string value(const std::string& name);

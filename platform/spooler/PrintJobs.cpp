@@ -3,6 +3,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ExclusiveFile.h"
 #include "platform/files/ReadScope.h"
+#include "platform/files/WriteAll.h"
 #include "platform/host/HostConfig.h"
 #include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/SpoolerCommon.h"
@@ -52,33 +53,61 @@ bool inQueue(const SpooledJob& job)
 
 }  // namespace
 
-// Job records are text, one "key value" line per field.
+// Job records are text, one "key value" line per field, the "submitted"
+// line last. The record of a job that its writer ended may go on with one
+// line "ended <state> <pages> <size>", appended to the record made at the
+// job's start; its fields stand over those before it.
 std::string jobRecordText(const SpooledJob& job)
 {
-    std::ostringstream out;
-    auto text = [&](const char* key, const std::u16string& v) {
-        out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n';
+    // Made by appending, as each job's start makes one.
+    std::string out;
+    out.reserve(256);
+    auto line = [&](const char* key, std::string_view value) {
+        out.append(key).append(1, ' ').append(value).append(1, '\n');
     };
-    out << "id " << job.id << '\n';
+    auto number = [&](const char* key, auto value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        line(key, std::string_view(digits, static_cast<size_t>(end - digits)));
+    };
+    auto text = [&](const char* key, const std::u16string& v) { line(key, escapeValue(utf16ToUtf8(v))); };
+    number("id", job.id);
     text("printer", job.printer);
     text("document", job.document);
     text("datatype", job.dataType);
     text("output", job.outputFile);
     text("user", job.userName);
     text("machine", job.machineName);
-    out << "state " << stateName(job.state) << '\n';
-    out << "pages " << job.pages << '\n';
-    out << "size " << job.size << '\n';
-    out << "submitted " << job.submitted << '\n';
-    return out.str();
+    line("state", stateName(job.state));
+    number("pages", job.pages);
+    number("size", job.size);
+    number("submitted", job.submitted);
+    return out;
 }
+
+namespace {
+
+std::optional<SpooledJobState> stateNamed(std::string_view name)
+{
+    for (auto s :
+        {SpooledJobState::eSpooling, SpooledJobState::eQueued, SpooledJobState::ePrinted, SpooledJobState::eAborted})
+        if (name == stateName(s)) return s;
+    return std::nullopt;
+}
+
+constexpr std::string_view kEndKey = "ended";
+
+}  // namespace
 
 std::optional<SpooledJob> parseJobRecord(std::string_view record)
 {
+    // Only whole lines count: a line cut short is what a writer left that
+    // died while it wrote, and a record is whole up to its "submitted" line.
+    record = record.substr(0, record.rfind('\n') + 1);
     std::istringstream in {std::string(record)};
     SpooledJob job;
     std::string line;
-    bool haveId = false;
+    bool haveId = false, whole = false;
     while (std::getline(in, line)) {
         size_t space = line.find(' ');
         if (space == std::string::npos) continue;
@@ -107,14 +136,22 @@ std::optional<SpooledJob> parseJobRecord(std::string_view record)
         else if (key == "size")
             number(job.size);
         else if (key == "submitted")
-            number(job.submitted);
+            whole = number(job.submitted);
         else if (key == "state") {
-            for (auto s : {SpooledJobState::eSpooling, SpooledJobState::eQueued, SpooledJobState::ePrinted,
-                     SpooledJobState::eAborted})
-                if (value == stateName(s)) job.state = s;
+            if (auto state = stateNamed(value)) job.state = *state;
+        } else if (key == kEndKey) {
+            // "<state> <pages> <size>", taken only whole.
+            std::istringstream fields {std::string(value)};
+            std::string state;
+            DWORD pages = 0;
+            uint64_t size = 0;
+            if (!(fields >> state >> pages >> size) || !stateNamed(state)) continue;
+            job.state = *stateNamed(state);
+            job.pages = pages;
+            job.size = size;
         }
     }
-    if (!haveId || job.id == 0) return std::nullopt;
+    if (!whole || !haveId || job.id == 0) return std::nullopt;
     return job;
 }
 
@@ -127,6 +164,38 @@ bool writeJobRecord(const SpooledJob& job, bool durable)
 bool writeJobRecord(const SpooledJob& job, const std::string& record, bool durable)
 {
     return replaceFile(record, jobRecordText(job), durable);
+}
+
+int createJobRecord(const SpooledJob& job, const std::string& record)
+{
+    // The operation sees its own job from here on.
+    ReadScope::forget();
+    const std::string text = jobRecordText(job);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            // A record of an earlier job of the same ID, or whatever was
+            // put in its place, goes; nothing is written through it.
+            if (errno == EEXIST && attempt == 0 && ::unlink(record.c_str()) == 0) continue;
+            return -1;
+        }
+        if (writeAll(fd, text.data(), text.size()) == 0) return fd;
+        ::close(fd);
+        ::unlink(record.c_str());
+        return -1;
+    }
+    return -1;
+}
+
+bool appendJobEnd(int recordFd, const SpooledJob& job)
+{
+    // One write of one line: a reader (or a crash) sees it whole or not at
+    // all, and a job without it is still spooling.
+    ReadScope::forget();
+    std::ostringstream line;
+    line << kEndKey << ' ' << stateName(job.state) << ' ' << job.pages << ' ' << job.size << '\n';
+    const std::string text = line.str();
+    return writeAll(recordFd, text.data(), text.size()) == 0 && ::fsync(recordFd) == 0;
 }
 
 std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path)
@@ -166,8 +235,12 @@ std::vector<SpooledJob> readJobRecords()
         const std::string extension = entry.path().extension().string();
         if (extension == ".SPL") data.insert(entry.path().stem().string());
         if (extension != ".SHD") continue;
-        recorded.insert(entry.path().stem().string());
-        if (auto job = readJobRecord(entry.path())) jobs.push_back(std::move(*job));
+        if (auto job = readJobRecord(entry.path())) {
+            jobs.push_back(std::move(*job));
+            recorded.insert(entry.path().stem().string());
+        } else if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) {
+            recorded.insert(entry.path().stem().string());
+        }
     }
     // What a killed writer left: a job still spooling ends as aborted,
     // keeping what was written; data without a record goes.
@@ -179,9 +252,15 @@ std::vector<SpooledJob> readJobRecords()
         if (ec) job.size = 0;
         if (!writeJobRecord(job)) job.state = SpooledJobState::eSpooling;
     }
+    // A damaged record counts as none: its writer died starting the job, before
+    // a byte of it was written.
     for (const std::string& name : data) {
         const std::filesystem::path file = spool / (name + ".SPL");
-        if (!recorded.count(name) && !dataFileHeld(file.string())) std::filesystem::remove(file, ec);
+        if (recorded.count(name) || dataFileHeld(file.string())) continue;
+        std::filesystem::remove(file, ec);
+        const std::filesystem::path record = spool / (name + ".SHD");
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(record, ec)))
+            std::filesystem::remove(record, ec);
     }
     std::sort(jobs.begin(), jobs.end(), [](const SpooledJob& a, const SpooledJob& b) { return a.id < b.id; });
     return jobs;
@@ -220,18 +299,22 @@ BOOL finishJob(PrinterHandle& handle, SpooledJobState state)
 {
     if (handle.inPage) ++handle.pages;
     // The record as the handle wrote it at the start: while the data file is
-    // locked no one else rewrites it, so it is not read back.
+    // locked no one else rewrites it.
     SpooledJob job = std::move(handle.job);
     handle.job = {};
     job.id = handle.jobId;
     job.state = state;
     job.pages = handle.pages;
     job.size = handle.bytes;
-    const bool written = writeJobRecord(job, handle.paths.record, true);
+    // The job's end is appended to the record made at its start, and waited
+    // for, before the data file is let go.
+    const bool written = appendJobEnd(handle.recordFd, job);
+    ::close(handle.recordFd);
     ::close(handle.fd);
     handle.jobId = 0;
     handle.paths = {};
     handle.fd = -1;
+    handle.recordFd = -1;
     handle.inPage = false;
     handle.pages = 0;
     handle.bytes = 0;
@@ -280,19 +363,25 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     job.machineName = u"\\\\" + utf8ToUtf16(HostConfig::computerName());
     job.submitted = static_cast<int64_t>(std::time(nullptr));
 
-    // The printer is looked up in the state that hands out the job's ID, read
-    // once under its lock. Job IDs come from the shared state, so they are
-    // unique across processes; a data file left by an earlier state only
-    // costs another ID. The data file is made and locked under the state's
-    // lock, so that no reader of the jobs sees it unlocked and takes it for a
-    // dead writer's. A refused document changes nothing.
+    // The printer is looked up in the state, read once under its exclusive
+    // lock, and the job's ID comes from the counter kept beside it under the
+    // same lock, so IDs are unique across processes; a data file left by an
+    // earlier job only costs another ID. The data file is made and locked,
+    // and the job's record written, under that lock too, so that no reader
+    // of the jobs (who takes it shared) sees the data file unlocked and takes
+    // it for a dead writer's, nor the record half-written. A refused document
+    // changes nothing.
     DWORD refusal = 0;
+    bool recorded = false;
+    int recordFd = -1;
     std::optional<ExclusiveFile> data;
     // The spool directory is looked up (and made when missing) once for the
-    // job: the handle keeps its files' names until the job ends.
-    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    // job: the handle keeps its files' names until the job ends. One this
+    // process made or found before is taken as there, and made again when
+    // the data file cannot be made for want of it.
+    std::filesystem::path spool = HostConfig::rememberedSpoolDirectory();
     JobPaths paths;
-    const bool stateRead = updateState([&](SpoolerState& s) {
+    const bool stateRead = withStateLocked([&](SpoolerState& s) {
         const PrinterRecord* printer = s.findPrinter(handle->printer);
         if (!printer) {
             refusal = ERROR_PRINTER_DELETED;
@@ -307,35 +396,42 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
         if (refusal == 0 && !isKnownDataType(job.dataType)) refusal = ERROR_INVALID_DATATYPE;
         if (refusal == 0 && SpoolerFaults::current().startDocFails) refusal = ERROR_ACCESS_DENIED;
         if (refusal != 0) return false;
-        auto created = createExclusiveFile(
-            [&](int) -> std::optional<std::filesystem::path> {
-                job.id = s.nextJobId;
-                s.nextJobId = s.nextJobId >= 99999 ? 1 : s.nextJobId + 1;
-                paths = jobPaths(spool, job.id);
-                return paths.data;
-            },
-            kCreateAttempts);
+        JobCounter counter(s);
+        auto createData = [&] {
+            return createExclusiveFile(
+                [&](int) -> std::optional<std::filesystem::path> {
+                    job.id = counter.take();
+                    paths = jobPaths(spool, job.id);
+                    return paths.data;
+                },
+                kCreateAttempts);
+        };
+        auto created = createData();
+        if (!created && errno == ENOENT) {
+            HostConfig::forgetDirectory(spool);
+            spool = HostConfig::rememberedSpoolDirectory();
+            if (auto again = createData()) created.emplace(std::move(*again));
+        }
+        // Not stored, the count only costs the next start a look for a free ID.
+        (void)counter.store();
         if (created && ::flock(created->fd(), LOCK_EX | LOCK_NB) == 0)
             data.emplace(std::move(*created));
         else if (created)
             ::unlink(created->path().c_str());
+        recordFd = data ? createJobRecord(job, paths.record) : -1;
+        recorded = recordFd >= 0;
+        if (data && !recorded) ::unlink(paths.data.c_str());
         return true;
     });
     if (refusal != 0) return fail(refusal);
     if (!stateRead) return 0;
     if (!data) return fail(ERROR_ACCESS_DENIED);
+    if (!recorded) return fail(kWriteFault);
     const int fd = data->release();
-    // The record of a job still spooling need not reach the disk: after a
-    // crash its job is lost with the writer, and only the record written at
-    // the job's end, which is waited for, keeps a job to print.
-    if (!writeJobRecord(job, paths.record, false)) {
-        ::close(fd);
-        ::unlink(paths.data.c_str());
-        return fail(kWriteFault);
-    }
     handle->jobId = job.id;
     handle->paths = std::move(paths);
     handle->fd = fd;
+    handle->recordFd = recordFd;
     handle->job = std::move(job);
     return handle->jobId;
 }

@@ -20,6 +20,7 @@ void publish(HANDLE value, const PrinterHandle& handle)
 
 PrinterHandle::~PrinterHandle()
 {
+    if (recordFd >= 0) ::close(recordFd);
     if (fd >= 0) ::close(fd);
 }
 

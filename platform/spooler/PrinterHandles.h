@@ -20,11 +20,12 @@ struct PrinterHandle final : KernelObject {
     DWORD access = 0;
     std::u16string dataType;  // from PRINTER_DEFAULTS, empty for the printer's own
 
-    std::mutex mutex;  // guards the job fields
-    DWORD jobId = 0;   // 0 while no document is started
-    SpooledJob job;    // the started job's record as written: no one else writes it while the data file is held
-    JobPaths paths;    // the started job's files, named once at its start
-    int fd = -1;       // the job's data file
+    std::mutex mutex;   // guards the job fields
+    DWORD jobId = 0;    // 0 while no document is started
+    SpooledJob job;     // the started job's record as written: no one else writes it while the data file is held
+    JobPaths paths;     // the started job's files, named once at its start
+    int fd = -1;        // the job's data file
+    int recordFd = -1;  // the job's record, open to append its end
     bool inPage = false;
     DWORD pages = 0;
     uint64_t bytes = 0;

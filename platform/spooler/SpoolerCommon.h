@@ -163,8 +163,20 @@ bool isKnownDataType(std::u16string_view type);
 
 // Job records in the spool directory, and their text.
 std::string jobRecordText(const SpooledJob& job);
-std::optional<SpooledJob> parseJobRecord(std::string_view record);  // none without a job ID
-std::vector<SpooledJob> readJobRecords();                           // in ID order; unreadable records are left out
+// None for a record without a job ID or cut short before its "submitted"
+// line; a last line cut short is left out.
+std::optional<SpooledJob> parseJobRecord(std::string_view record);
+// In ID order; unreadable records are left out, and a damaged one whose data
+// file no live writer holds goes with its data.
+std::vector<SpooledJob> readJobRecords();
+// Writes the record of a job being started in place, a record left under its
+// name replaced: only under the state's exclusive lock, which keeps every
+// reader away until it is whole. Answers its descriptor, open for the job's
+// end, or -1.
+int createJobRecord(const SpooledJob& job, const std::string& record);
+// Appends the job's end (its state, pages and size) to the record made at
+// its start, as one line, and waits until it is on disk.
+bool appendJobEnd(int recordFd, const SpooledJob& job);
 bool writeJobRecord(const SpooledJob& job, bool durable = true);
 bool writeJobRecord(const SpooledJob& job, const std::string& record, bool durable);  // to the record file named
 

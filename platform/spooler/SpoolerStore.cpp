@@ -3,6 +3,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/InputFile.h"
 #include "platform/files/ReadScope.h"
+#include "platform/files/WriteAll.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "platform/spooler/SpoolerFaults.h"
@@ -10,6 +11,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/spooler/Winspool.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
@@ -36,6 +38,11 @@ constexpr std::string_view kEndRecord = "end ";
 constexpr size_t kMaxStateBytes = 64u << 20;
 
 std::filesystem::path stateFile() { return statePath("spooler/state"); }
+std::filesystem::path jobCounterFile() { return statePath("spooler/nextjob"); }
+
+// The job counter's file: the ID as five digits and a line end.
+constexpr size_t kJobCounterBytes = 6;
+constexpr DWORD kLastJobId = 99999;
 
 // Writes each field as one line, appended to the state's text.
 struct FieldWriter {
@@ -424,10 +431,12 @@ bool stateFrom(const InputBytes& stored, SpoolerState& state)
     return false;
 }
 
-// The stored state, read now under the caller's lock.
-bool readUnlocked(SpoolerState& state, InputBytes* read = nullptr, const std::filesystem::path& file = stateFile())
+// The stored state, read now under the caller's lock. Its writers' dead
+// temporaries are looked for first unless `sweep` is false.
+bool readUnlocked(
+    SpoolerState& state, InputBytes* read = nullptr, const std::filesystem::path& file = stateFile(), bool sweep = true)
 {
-    sweepStaleTemporaries(file.parent_path());
+    if (sweep) sweepStaleTemporaries(file.parent_path());
     InputBytes stored = readInputFile(file, kMaxStateBytes);
     const bool whole = stateFrom(stored, state);
     if (read) *read = std::move(stored);
@@ -597,12 +606,104 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change)
     return TRUE;
 }
 
+BOOL withStateLocked(const std::function<bool(SpoolerState&)>& use)
+{
+    try {
+        StateLock lock(true);
+        if (!lock.held()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        SpoolerState state;
+        // Nothing is written, so the writers' temporaries are left to the
+        // next read that may write.
+        if (!readUnlocked(state, nullptr, stateFile(), false)) {
+            SetLastError(ERROR_BADDB);
+            return FALSE;
+        }
+        return use(state) ? TRUE : FALSE;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    } catch (const std::exception&) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+}
+
+namespace {
+
+DWORD followingJobId(DWORD id) { return id >= kLastJobId ? 1 : id + 1; }
+
+// The ID a whole counter file holds, or 0.
+DWORD counterValue(std::string_view text)
+{
+    if (text.size() != kJobCounterBytes || text.back() != '\n') return 0;
+    DWORD id = 0;
+    const char* end = text.data() + kJobCounterBytes - 1;
+    const auto [at, ec] = std::from_chars(text.data(), end, id);
+    return ec == std::errc() && at == end && id >= 1 && id <= kLastJobId ? id : 0;
+}
+
+// The ID after the highest job whose data file is in the spool directory,
+// or 0 when there is none.
+DWORD pastSpooledJobs()
+{
+    DWORD highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(HostConfig::spoolDirectory(), ec)) {
+        const std::string name = entry.path().filename().string();
+        DWORD id = 0;
+        const auto [at, parsed] = std::from_chars(name.data(), name.data() + name.size(), id);
+        if (parsed == std::errc() && std::string_view(at) == ".SPL" && id <= kLastJobId)
+            highest = std::max(highest, id);
+    }
+    return highest == 0 ? 0 : followingJobId(highest);
+}
+
+}  // namespace
+
+JobCounter::JobCounter(const SpoolerState& state)
+{
+    m_fd = ::open(jobCounterFile().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    char text[kJobCounterBytes + 1] = {};
+    const ssize_t got = m_fd >= 0 ? ::pread(m_fd, text, sizeof text, 0) : -1;
+    m_next = got > 0 ? counterValue(std::string_view(text, static_cast<size_t>(got))) : 0;
+    m_whole = m_next != 0;
+    if (m_whole) return;
+    m_next = state.nextJobId >= 1 && state.nextJobId <= kLastJobId ? state.nextJobId : 1;
+    if (const DWORD past = pastSpooledJobs(); past > m_next) m_next = past;
+}
+
+JobCounter::~JobCounter()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+DWORD JobCounter::take()
+{
+    const DWORD id = m_next;
+    m_next = followingJobId(m_next);
+    return id;
+}
+
+bool JobCounter::store()
+{
+    char text[kJobCounterBytes + 1];
+    std::snprintf(text, sizeof text, "%05u\n", static_cast<unsigned>(m_next));
+    // Always the same length, so the write replaces a whole count; a file
+    // that held something else is cut to it.
+    return m_fd >= 0 && writeAllAt(m_fd, text, kJobCounterBytes, 0) == 0 &&
+        (m_whole || ::ftruncate(m_fd, kJobCounterBytes) == 0);
+}
+
 void resetState()
 {
     ReadScope::forget();
     StateLock lock(true);
     std::error_code ec;
     std::filesystem::remove(stateFile(), ec);
+    std::filesystem::remove(jobCounterFile(), ec);
     for (const auto& entry : std::filesystem::directory_iterator(HostConfig::spoolDirectory(), ec)) {
         std::string ext = entry.path().extension().string();
         if (ext == ".SPL" || ext == ".SHD") std::filesystem::remove(entry.path(), ec);

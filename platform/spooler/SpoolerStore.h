@@ -113,6 +113,42 @@ SpoolerState loadState(bool* damaged = nullptr);
 // (ERROR_BADDB for a damaged state file, which is left as it is).
 BOOL updateState(const std::function<bool(SpoolerState&)>& change);
 
+// Runs `use` on the stored state under the exclusive lock, as updateState
+// does, but never writes the state back: for a change kept in files of its
+// own (a job's start) that must find the state as it is and keep every
+// change of it out meanwhile. Answers what `use` answered, or FALSE with the
+// last error set as updateState sets it.
+BOOL withStateLocked(const std::function<bool(SpoolerState&)>& use);
+
+// The job IDs handed out, 1 to 99999 and round again, kept in a file of
+// their own beside the state ("nextjob", the next ID as five digits and a
+// line end) so that a job's start leaves the printers' set-up alone. Used
+// only under the state's exclusive lock (withStateLocked), which makes each
+// ID go to one job across threads and processes. The file is rewritten in
+// place and not waited for: a lost or stale count only costs IDs, since
+// each job's data file is created exclusively and a taken name moves on to
+// the next ID. A missing or damaged file goes on from the state's own next
+// ID (the one builds before the file kept), or past the highest job whose
+// data file is still spooled.
+class JobCounter {
+public:
+    explicit JobCounter(const SpoolerState& state);
+    ~JobCounter();
+    JobCounter(const JobCounter&) = delete;
+    JobCounter& operator=(const JobCounter&) = delete;
+
+    // The next ID, counted as taken.
+    DWORD take();
+    // Writes the next ID back; false when it could not be written (the
+    // next start then falls back as on a damaged file).
+    bool store();
+
+private:
+    int m_fd = -1;
+    DWORD m_next = 1;
+    bool m_whole = false;  // the file held a count when read
+};
+
 // Removes the stored state and every spooled job.
 void resetState();
 

@@ -1,12 +1,16 @@
 #include "platform/files/ReadScope.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
+#include "platform/spooler/SpoolerCommon.h"
 #include "platform/spooler/SpoolerFaults.h"
+#include "platform/spooler/SpoolerStore.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/FileBytes.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -341,6 +345,169 @@ TEST_F(PrintJobsTest, JobIdsAreUniqueAcrossProcesses)
         EXPECT_EQ(text(job.bytes).rfind(job.document == u"child" ? "child" : "parent", 0), 0u);
     }
     EXPECT_EQ(ids.size(), 2u * kJobs);
+}
+
+// The count of job IDs is shared by every process and outlives the jobs:
+// a job spooled after the queue was emptied, in another process, goes on
+// from it rather than from the printers' stored set-up.
+TEST_F(PrintJobsTest, JobIdsGoOnAcrossProcessesAfterTheQueueWasEmptied)
+{
+    auto spoolOne = [] {
+        std::string office = "Office";
+        HANDLE h = nullptr;
+        const DWORD id = OpenPrinterA(office.data(), &h, nullptr) ? startDoc(h, "one", nullptr) : 0;
+        return EndDocPrinter(h) && ClosePrinter(h) ? id : 0;
+    };
+    ASSERT_EQ(spoolOne(), 1u);
+    ASSERT_EQ(spoolOne(), 2u);
+    EXPECT_EQ(SpoolerControl::removeEndedJobs(), 2u);
+    ASSERT_TRUE(runInChild([&] { return spoolOne() == 3; }));
+    EXPECT_EQ(SpoolerControl::removeEndedJobs(), 1u);
+    EXPECT_EQ(spoolOne(), 4u);
+    EXPECT_EQ(fileBytes(kv::platform::statePath("spooler/nextjob")), "00005\n");
+}
+
+// The count of job IDs as the file beside the state holds it, and what a
+// start does when that file is missing (as builds before it left the spool)
+// or damaged: it goes on from the state's own count, past the jobs still
+// spooled, and the file is written whole again.
+TEST_F(PrintJobsTest, AMissingOrDamagedJobCountGoesOnFromTheStateOrPastTheSpooledJobs)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> counter;  // the file's bytes; none: no file
+        bool spooledJob;                     // a job 00050 ended in the queue
+        DWORD id;                            // the ID the next job gets
+    };
+    const Case cases[] = {
+        {"the state's count", std::nullopt, false, 40},
+        {"the file's count", "00123\n", false, 123},
+        {"the last ID, then round", "99999\n", false, 99999},
+        {"words", "next job twelve\n", false, 40},
+        {"no ID 0", "00000\n", false, 40},
+        {"cut", "0012", false, 40},
+        {"a count with more after it", "00007\n00008\n", false, 40},
+        {"empty", "", false, 40},
+        {"missing, past a spooled job", std::nullopt, true, 51},
+        {"damaged, past a spooled job", "x", true, 51},
+        {"the file's count, even below a spooled job", "00009\n", true, 9},
+    };
+    const std::filesystem::path counter = kv::platform::statePath("spooler/nextjob");
+    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpoolerControl::reset();
+        ASSERT_TRUE(installDriver(u"KV Laser 9") && addPrinter(u"Office"));
+        ASSERT_TRUE(spooler::updateState([](spooler::SpoolerState& s) {
+            s.nextJobId = 40;
+            return true;
+        }));
+        std::filesystem::remove(counter);
+        if (c.counter) writeFileBytes(counter, *c.counter);
+        if (c.spooledJob) {
+            writeFileBytes(spool / "00050.SPL", "left");
+            SpooledJob left;
+            left.id = 50;
+            left.printer = u"Office";
+            left.state = SpooledJobState::eQueued;
+            ASSERT_TRUE(spooler::writeJobRecord(left));
+        }
+        HANDLE h = openA("Office");
+        EXPECT_EQ(startDoc(h, "counted", nullptr), c.id);
+        ASSERT_TRUE(EndDocPrinter(h));
+        const DWORD next = c.id == 99999 ? 1 : c.id + 1;
+        char whole[8];
+        std::snprintf(whole, sizeof whole, "%05u\n", static_cast<unsigned>(next));
+        EXPECT_EQ(fileBytes(counter), whole);
+        EXPECT_EQ(startDoc(h, "next", nullptr), next);
+        ASSERT_TRUE(EndDocPrinter(h));
+        EXPECT_TRUE(ClosePrinter(h));
+    }
+}
+
+// Records cut short by their writer's death. One cut before its job's start
+// was whole counts as damaged, and goes with its data file when no live
+// writer holds that.
+TEST_F(PrintJobsTest, ARecordCutShortIsDamagedOrEndsAbortedWithItsBytes)
+{
+    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    SpooledJob job;
+    job.id = 9;
+    job.printer = u"Office";
+    job.document = u"cut";
+    const std::string whole = spooler::jobRecordText(job);
+    // The fields as every build wrote them, "submitted" last.
+    EXPECT_EQ(whole,
+        "id 9\nprinter Office\ndocument cut\ndatatype \noutput \nuser \nmachine \nstate spooling\npages 0\nsize "
+        "0\nsubmitted 0\n");
+    ASSERT_TRUE(spooler::parseJobRecord(whole));
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        EXPECT_FALSE(spooler::parseJobRecord(whole.substr(0, cut))) << cut;
+        if (cut % 7 != 0) continue;
+        writeFileBytes(spool / "00009.SHD", whole.substr(0, cut));
+        writeFileBytes(spool / "00009.SPL", "");
+        EXPECT_TRUE(SpoolerControl::jobs().empty()) << cut;
+        EXPECT_FALSE(std::filesystem::exists(spool / "00009.SHD")) << cut;
+        EXPECT_FALSE(std::filesystem::exists(spool / "00009.SPL")) << cut;
+    }
+    // The end of a job is one line after its start's record: cut short (or
+    // lacking a field) it is left out, and the job, its writer gone, ends
+    // aborted with every byte it spooled.
+    job.id = 11;
+    const std::string started = spooler::jobRecordText(job);
+    const struct {
+        const char* end;
+        SpooledJobState state;
+        DWORD pages;
+    } ends[] = {
+        {"ended queued 3 5\n", SpooledJobState::eQueued, 3},
+        {"ended queued 3 5", SpooledJobState::eAborted, 0},
+        {"ended queued 3\n", SpooledJobState::eAborted, 0},
+        {"ended", SpooledJobState::eAborted, 0},
+    };
+    for (const auto& end : ends) {
+        writeFileBytes(spool / "00011.SHD", started + end.end);
+        writeFileBytes(spool / "00011.SPL", "bytes");
+        const std::vector<SpooledJob> jobs = SpoolerControl::jobs();
+        ASSERT_EQ(jobs.size(), 1u) << end.end;
+        EXPECT_EQ(jobs[0].state, end.state) << end.end;
+        EXPECT_EQ(jobs[0].pages, end.pages) << end.end;
+        EXPECT_EQ(text(jobs[0].bytes), "bytes") << end.end;
+        EXPECT_EQ(jobs[0].size, 5u) << end.end;
+    }
+    EXPECT_EQ(SpoolerControl::removeEndedJobs(), 1u);
+
+    // A live job's record is whole from its start on.
+    HANDLE h = openA("Office");
+    const DWORD id = startDoc(h, "live", nullptr);
+    ASSERT_NE(id, 0u);
+    const std::vector<SpooledJob> jobs = SpoolerControl::jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].state, SpooledJobState::eSpooling);
+    EXPECT_EQ(jobs[0].document, u"live");
+    EXPECT_TRUE(EndDocPrinter(h));
+    EXPECT_TRUE(ClosePrinter(h));
+}
+
+// The spool directory is looked for once a process; one removed since is
+// made again, private, by the next job's start.
+TEST_F(PrintJobsTest, ASpoolDirectoryRemovedBetweenJobsIsMadeAgain)
+{
+    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    HANDLE h = openA("Office");
+    for (const char* document : {"first", "second", "third"}) {
+        SCOPED_TRACE(document);
+        const DWORD id = startDoc(h, document, nullptr);
+        ASSERT_NE(id, 0u) << GetLastError();
+        ASSERT_TRUE(write(h, document));
+        ASSERT_TRUE(EndDocPrinter(h));
+        const std::vector<SpooledJob> jobs = SpoolerControl::jobs(u"Office");
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(text(jobs[0].bytes), document);
+        EXPECT_EQ(fileMode(spool), 0700u);
+        std::filesystem::remove_all(spool);
+    }
+    EXPECT_TRUE(ClosePrinter(h));
 }
 
 TEST_F(PrintJobsTest, ResetForgetsPrintersAndJobs)
