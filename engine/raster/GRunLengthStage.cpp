@@ -16,9 +16,15 @@ namespace {
 // room at input byte i), and the input for the stores' reads.
 constexpr uint32_t kRleWideRoom = 160;
 
+// Bytes left in a row of short packets from which a literal of up to 63
+// bytes goes with two whole 32-byte stores and the repeat after it is found
+// with a compare of 33 bytes: the output has room for its 65 bytes, and the
+// input for the reads.
+constexpr uint32_t kRleStepRoom = 66;
+
 // The most bytes of a row of short packets written through buffers of their
-// own: the last kRleWideRoom, and the literal before them.
-constexpr uint32_t kRleTailBytes = kRleWideRoom + 126;
+// own: the last kRleStepRoom, and the literal before them.
+constexpr uint32_t kRleTailBytes = kRleStepRoom + 126;
 
 // Packets of a row at most this long on average are short: the row's
 // packet starts are worth marking.
@@ -183,7 +189,7 @@ uint32_t rleUniformRow(uint8_t value, uint32_t count, uint8_t* out)
 // length comes from one compare of the bytes after its start. Rows of short packets
 // alternate literals and short repeats unforeseeably, and a step a repeat
 // rather than a packet halves the loop's work. A step reads and writes past
-// its packets: from the repeat before the row's last kRleWideRoom bytes on,
+// its packets: from the repeat before the row's last kRleStepRoom bytes on,
 // the rest of the row is copied into a buffer that has room for them, and
 // its packets written into another, then copied out.
 template <class Moves>
@@ -219,8 +225,9 @@ __attribute__((always_inline)) inline uint32_t rlePackShort(
             const uint8_t* const at = row + (e - from);
             if (literal > 62) [[unlikely]] {
                 // A literal of 127 or 128 may be one the machine ends at its
-                // limit rather than at the run of three after it.
-                if (literal > 126) {
+                // limit rather than at the run of three after it; near the
+                // row's end, the machine keeps in the row and the output.
+                if (literal > 126 || count - e < kRleWideRoom) {
                     machine(row, from, e, o);
                     continue;
                 }
@@ -252,9 +259,9 @@ __attribute__((always_inline)) inline uint32_t rlePackShort(
     };
 
     uint8_t* o = out;
-    // A step from a repeat before wideEnd reads and writes inside the row
+    // A step from a repeat kRleStepRoom from the end or farther reads and writes inside the row
     // and the output.
-    steps(in, 0, count > kRleWideRoom ? count - kRleWideRoom : 0, o);
+    steps(in, 0, count > kRleStepRoom ? count - kRleStepRoom : 0, o);
     // Literals of the limit, up to the row's last kRleTailBytes.
     while (count - e > kRleTailBytes)
         machine(in, 0, e, o);

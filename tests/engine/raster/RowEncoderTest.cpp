@@ -287,7 +287,7 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineWhereTheShortPacketWriterChanges
         {"a literal of 300", 300, 3},
     };
     const size_t places[] = {0, 1, 31, 32, 33, 63, 64, 65};
-    const size_t tails[] = {0, 1, 2, 31, 32, 33, 125, 159, 160, 161, 286, 287, 300};
+    const size_t tails[] = {0, 1, 2, 31, 32, 33, 65, 66, 67, 125, 159, 160, 161, 191, 192, 193, 300};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const size_t before : places) {
