@@ -184,14 +184,14 @@ uint32_t rleUniformRow(uint8_t value, uint32_t count, uint8_t* out)
 // repeat packets. Each step writes the literal before a repeat, which may be
 // empty, and the repeat: the literal with whole 32-byte stores, two of them
 // whatever its length up to 63 bytes, its header first and its length added
-// to the output only when it has bytes, so that neither the literal's length
-// nor whether repeats follow each other decides a branch; the repeat's
-// length comes from one compare of the bytes after its start. Rows of short packets
-// alternate literals and short repeats unforeseeably, and a step a repeat
-// rather than a packet halves the loop's work. A step reads and writes past
-// its packets: from the repeat before the row's last kRleStepRoom bytes on,
-// the rest of the row is copied into a buffer that has room for them, and
-// its packets written into another, then copied out.
+// to the output only when it has bytes, so that neither the literal's
+// length nor whether repeats follow each other decides a branch; the
+// repeat's length comes from one compare of the bytes after its start. Rows
+// of short packets alternate literals and short repeats unforeseeably, and
+// a step a repeat rather than a packet halves the loop's work. A step reads
+// and writes past its packets: from the repeat before the row's last
+// kRleStepRoom bytes on, the rest of the row is copied into a buffer that
+// has room for them, and its packets written into another, then copied out.
 template <class Moves>
 __attribute__((always_inline)) inline uint32_t rlePackShort(
     const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, uint32_t& repeats)
@@ -259,8 +259,8 @@ __attribute__((always_inline)) inline uint32_t rlePackShort(
     };
 
     uint8_t* o = out;
-    // A step from a repeat kRleStepRoom from the end or farther reads and writes inside the row
-    // and the output.
+    // A step from a repeat kRleStepRoom bytes from the end or farther reads
+    // and writes inside the row and the output.
     steps(in, 0, count > kRleStepRoom ? count - kRleStepRoom : 0, o);
     // Literals of the limit, up to the row's last kRleTailBytes.
     while (count - e > kRleTailBytes)
@@ -369,8 +369,9 @@ uint32_t GRunLengthStage::packMarked(
     // where a packet starts decides the rest. With short packets, they are
     // written from the starts of the repeats marked as if packets had no
     // limit while none reaches one; from a packet that would, the machine
-    // runs packet by packet until it starts one where one is marked. Long packets are few,
-    // and the machine alone writes them sooner than the marks are made.
+    // runs packet by packet until it starts one where one is marked. Long
+    // packets are few, and the machine alone writes them sooner than the
+    // marks are made.
     if (count == 0) return 0;
     // A row of one byte (blank paper, the gaps between lines of text) is
     // its repeat packets of 128 and the rest; the look ends at the first
