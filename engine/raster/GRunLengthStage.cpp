@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-using kv::platform::bitsFrom;
 using kv::platform::byteBitWords;
 
 namespace {
@@ -17,6 +16,16 @@ namespace {
 // room at input byte i), and the input for the stores' reads.
 constexpr uint32_t kRleWideRoom = 160;
 
+// Bytes left in a row of short packets from which a literal of up to 63
+// bytes goes with two whole 32-byte stores and the repeat after it is found
+// with a compare of 33 bytes: the output has room for its 65 bytes, and the
+// input for the reads.
+constexpr uint32_t kRleStepRoom = 66;
+
+// The most bytes of a row of short packets written through buffers of their
+// own: the last kRleStepRoom, and the literal before them.
+constexpr uint32_t kRleTailBytes = kRleStepRoom + 126;
+
 // Packets of a row at most this long on average are short: the row's
 // packet starts are worth marking.
 constexpr uint32_t kRleShortPacket = 64;
@@ -25,21 +34,24 @@ constexpr uint32_t kRleShortPacket = 64;
 // bitmap and the packet-start bitmap, each with a word after it.
 size_t rleScratchWords(uint32_t count) { return 2 * (byteBitWords(count) + 1); }
 
-// Places of the list of packet starts for `count` bytes: one a byte, the
-// end, and the seven more Moves::bitPositions may write.
+// Places of the list of repeat packets' starts for `count` bytes: one a
+// byte, room for the repeats and the mark after them, and the seven more
+// Moves::bitPositions may write.
 size_t rlePositionCount(uint32_t count) { return size_t {count} + 8; }
 
 // Marks in `starts` the byte where each packet starts as long as no packet
-// meets a limit of its length, and lists them at `positions`, the end
-// (`count`, also marked) last; answers the end of the list. Bytes make runs
-// of equal bytes; a run of three or more is a repeat packet, and so is a
-// pair that starts a packet, which it does after a repeat packet or at the
-// start of the row; a single byte starts a literal that takes every byte up
-// to the next run of three, pairs included. So a run starts a packet when it
-// is of three or more, or when the last run before it that is not a pair is
-// of three or more (or there is none: the row's start). Adding the runs of
+// meets a limit of its length, and lists at `positions` those of them that
+// start repeat packets; answers the end of the list. Bytes make runs of
+// equal bytes; a run of three or more is a repeat packet, and so is a pair
+// that starts a packet, which it does after a repeat packet or at the start
+// of the row; a single byte starts a literal that takes every byte up to the
+// next run of three, pairs included. So a run starts a packet when it is of
+// three or more, or when the last run before it that is not a pair is of
+// three or more (or there is none: the row's start). Adding the runs of
 // three into the bytes that are not singles carries from each of them up to
 // the next single, which marks the bytes after which a packet starts.
+// Between two repeat packets there is then at most one literal, so the
+// repeats' starts say where every packet starts.
 template <class Moves>
 __attribute__((always_inline)) inline uint32_t* rleMarkPacketStarts(
     const uint64_t* equal, uint32_t count, uint64_t* starts, uint32_t* positions)
@@ -63,13 +75,13 @@ __attribute__((always_inline)) inline uint32_t* rleMarkPacketStarts(
         uint64_t marked = runStart & (long3 | (repeating << 1) | (repeatingBefore >> 63));
         if (w + 1 == words && count % 64 != 0) marked &= (uint64_t {1} << (count % 64)) - 1;
         starts[w] = marked;
-        positions = Moves::bitPositions(marked, static_cast<uint32_t>(w * 64), positions);
+        // A packet that starts with two equal bytes is a repeat.
+        positions = Moves::bitPositions(marked & next1, static_cast<uint32_t>(w * 64), positions);
         repeatingBefore = repeating;
     }
     starts[words] = 0;
     starts[count / 64] |= uint64_t {1} << (count % 64);
-    *positions = count;
-    return positions + 1;
+    return positions;
 }
 
 // Where the byte-at-a-time machine's packet from `i` leaves the row and the
@@ -168,76 +180,103 @@ uint32_t rleUniformRow(uint8_t value, uint32_t count, uint8_t* out)
     return static_cast<uint32_t>(o - out);
 }
 
-// The packets of a row of short packets from its marked starts, listed
-// first (the end last). They go with whole 32-byte stores, two a packet
-// whatever it holds, so that the packets' kinds and lengths decide few
-// branches: a repeat packet's header and byte, and a literal's first 63
-// bytes, go in those; only longer literals take more. The stores read and
-// write past the packet: from the row's last kRleWideRoom bytes on, the
-// rest of the row is copied into a buffer that has room for them, and its
-// packets written into another, then copied out.
+// The packets of a row of short packets from the listed starts of its
+// repeat packets. Each step writes the literal before a repeat, which may be
+// empty, and the repeat: the literal with whole 32-byte stores, two of them
+// whatever its length up to 63 bytes, its header first and its length added
+// to the output only when it has bytes, so that neither the literal's
+// length nor whether repeats follow each other decides a branch; the
+// repeat's length comes from one compare of the bytes after its start. Rows
+// of short packets alternate literals and short repeats unforeseeably, and
+// a step a repeat rather than a packet halves the loop's work. A step reads
+// and writes past its packets: from the repeat before the row's last
+// kRleStepRoom bytes on, the rest of the row is copied into a buffer that
+// has room for them, and its packets written into another, then copied out.
 template <class Moves>
 __attribute__((always_inline)) inline uint32_t rlePackShort(
-    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, uint32_t& packets)
+    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, uint32_t& repeats)
 {
     const size_t words = byteBitWords(count);
     const uint64_t* const starts = scratch + words + 1;
-    packets =
-        static_cast<uint32_t>(rleMarkPacketStarts<Moves>(scratch, count, scratch + words + 1, positions) - positions) -
-        1;
+    uint32_t* const listEnd = rleMarkPacketStarts<Moves>(scratch, count, scratch + words + 1, positions);
+    repeats = static_cast<uint32_t>(listEnd - positions);
+    *listEnd = count;  // ends the loops over the list without a look at its end
 
-    const uint32_t* next = positions + 1;  // the start after i
-    uint32_t i = 0;
-    // Writes the packet from i, whose bytes are read from `at`, at `o`.
-    const auto packet = [&](const uint8_t* at, uint8_t*& o) {
-        // The packet's length less one, which its header holds as it is
-        // for a literal and negated for a repeat.
-        const uint32_t less = *next - i - 1;
-        // A packet starts with two equal bytes exactly when it is a repeat.
-        // Its kind goes into a mask rather than a branch: in rows of short
-        // packets, repeats and literals follow each other unforeseeably.
-        const uint32_t repeat = 0u - static_cast<uint32_t>(at[0] == at[1]);
-        if (less > 62) {
-            // Packets of 64 bytes or more: a literal of 127 or 128 may be
-            // one the machine ends at its limit rather than at the run of
-            // three after it, and it goes on packet by packet until it
-            // starts one where one is marked.
-            if (less > 125 + (repeat & 2)) {
-                const auto marked = [starts](uint32_t k) { return (starts[k / 64] >> (k % 64) & 1) != 0; };
-                do {
-                    const RleMachineStep step = rleMachinePacket(in, count, i, o);
-                    o = step.out;
-                    i = step.next;
-                } while (i < count && !marked(i));
-                while (*next <= i && i < count)
-                    ++next;
-                return;
+    const uint32_t* next = positions;  // the first repeat from `e` on
+    uint32_t e = 0;                    // where the next packet starts
+    const auto marked = [starts](uint32_t k) { return (starts[k / 64] >> (k % 64) & 1) != 0; };
+    // From a packet that meets a limit at `i`, the machine writes packet by
+    // packet until it starts one where one is marked. The bytes of the row
+    // are read at `row`, which holds the row from byte `from` on.
+    const auto machine = [&](const uint8_t* row, uint32_t from, uint32_t i, uint8_t*& o) {
+        do {
+            const RleMachineStep step = rleMachinePacket(row, count - from, i - from, o);
+            o = step.out;
+            i = step.next + from;
+        } while (i < count && !marked(i));
+        e = i;
+        while (*next < e)
+            ++next;
+    };
+    // Literal and repeat steps while the repeat starts before `stop`.
+    const auto steps = [&](const uint8_t* row, uint32_t from, uint32_t stop, uint8_t*& o) {
+        for (uint32_t s; (s = *next) < stop;) {
+            const uint32_t literal = s - e;
+            const uint8_t* const at = row + (e - from);
+            if (literal > 62) [[unlikely]] {
+                // A literal of 127 or 128 may be one the machine ends at its
+                // limit rather than at the run of three after it; near the
+                // row's end, the machine keeps in the row and the output.
+                if (literal > 126 || count - e < kRleWideRoom) {
+                    machine(row, from, e, o);
+                    continue;
+                }
+                Moves::move32(o + 65, at + 64);
+                Moves::move32(o + 97, at + 96);
             }
-            Moves::move32(o + 65, at + 64);
-            Moves::move32(o + 97, at + 96);
+            *o = static_cast<uint8_t>(literal - 1);
+            Moves::move32(o + 1, at);
+            Moves::move32(o + 33, at + 32);
+            o += literal + (literal != 0 ? 1 : 0);
+            // The repeat runs up to the first byte unlike the one before: a
+            // compare of the 33 bytes from its start finds it in most rows.
+            const uint8_t* const repeat = row + (s - from);
+            uint32_t run = 1 + static_cast<uint32_t>(__builtin_ctzll(~uint64_t {Moves::sameAsNext32(repeat)}));
+            if (run > 32) [[unlikely]] {
+                run = static_cast<uint32_t>(
+                    kv::platform::runEnd(row, s + 33 - from, std::min(count, s + 129) - from, *repeat) - (s - from));
+                if (run > 128) {
+                    machine(row, from, s, o);
+                    continue;
+                }
+            }
+            o[0] = static_cast<uint8_t>(1u - run);
+            o[1] = *repeat;
+            o += 2;
+            e = s + run;
+            ++next;
         }
-        *o = static_cast<uint8_t>((less ^ repeat) - repeat);
-        Moves::move32(o + 1, at);
-        Moves::move32(o + 33, at + 32);
-        o += (less & ~repeat) + 2;
-        i = *next++;
     };
 
     uint8_t* o = out;
-    const uint32_t wideEnd = count > kRleWideRoom ? count - kRleWideRoom : 0;
-    while (i < wideEnd)
-        packet(in + i, o);
-    if (i < count) {
+    // A step from a repeat kRleStepRoom bytes from the end or farther reads
+    // and writes inside the row and the output.
+    steps(in, 0, count > kRleStepRoom ? count - kRleStepRoom : 0, o);
+    // Literals of the limit, up to the row's last kRleTailBytes.
+    while (count - e > kRleTailBytes)
+        machine(in, 0, e, o);
+    if (e < count) {
         // The reads of the last packets' stores stay in `rest`, which ends
         // with a byte unlike the row's last.
-        uint8_t rest[kRleWideRoom + 128];
-        uint8_t restOut[2 * kRleWideRoom + 160];
-        const uint32_t from = i;
+        uint8_t rest[kRleTailBytes + 128];
+        uint8_t restOut[2 * kRleTailBytes + 160];
+        const uint32_t from = e;
         kv::platform::copyBytes(rest, in + from, count - from);
         rest[count - from] = static_cast<uint8_t>(~rest[count - from - 1]);
         uint8_t* r = restOut;
-        while (i < count)
-            packet(rest + (i - from), r);
+        steps(rest, from, count, r);
+        while (e < count)
+            machine(rest, from, e, r);
         kv::platform::copyBytes(o, restOut, static_cast<size_t>(r - restOut));
         o += r - restOut;
     }
@@ -245,16 +284,16 @@ __attribute__((always_inline)) inline uint32_t rlePackShort(
 }
 
 uint32_t rlePackShortNarrow(
-    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, uint32_t& packets)
+    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, uint32_t& repeats)
 {
-    return rlePackShort<kv::platform::byte_runs::Moves128>(in, count, out, scratch, positions, packets);
+    return rlePackShort<kv::platform::byte_runs::Moves128>(in, count, out, scratch, positions, repeats);
 }
 
 #if defined(KV_BYTE_RUNS_AVX2)
 KV_WIDE_BYTES_FUNCTION uint32_t rlePackShortWide(
-    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, uint32_t& packets)
+    const uint8_t* in, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, uint32_t& repeats)
 {
-    return rlePackShort<kv::platform::byte_runs::Moves256>(in, count, out, scratch, positions, packets);
+    return rlePackShort<kv::platform::byte_runs::Moves256>(in, count, out, scratch, positions, repeats);
 }
 #endif
 
@@ -328,10 +367,11 @@ uint32_t GRunLengthStage::packMarked(
     //
     // The machine is in the same state at the start of every packet, so
     // where a packet starts decides the rest. With short packets, they are
-    // written from the starts marked as if packets had no limit while none
-    // reaches one; from a packet that would, the machine runs packet by
-    // packet until it starts one where one is marked. Long packets are few,
-    // and the machine alone writes them sooner than the marks are made.
+    // written from the starts of the repeats marked as if packets had no
+    // limit while none reaches one; from a packet that would, the machine
+    // runs packet by packet until it starts one where one is marked. Long
+    // packets are few, and the machine alone writes them sooner than the
+    // marks are made.
     if (count == 0) return 0;
     // A row of one byte (blank paper, the gaps between lines of text) is
     // its repeat packets of 128 and the rest; the look ends at the first
@@ -350,12 +390,16 @@ uint32_t GRunLengthStage::packMarked(
 #endif
             written = rlePackLongNarrow(in, count, out, packets);
     } else {
+        uint32_t repeats = 0;
 #if defined(KV_BYTE_RUNS_AVX2)
         if (kv::platform::byte_runs::hasWideBytes())
-            written = rlePackShortWide(in, count, out, scratch, positions, packets);
+            written = rlePackShortWide(in, count, out, scratch, positions, repeats);
         else
 #endif
-            written = rlePackShortNarrow(in, count, out, scratch, positions, packets);
+            written = rlePackShortNarrow(in, count, out, scratch, positions, repeats);
+        // Each repeat with the literal before it, as near as the count of
+        // packets needs to be to choose the next row's way.
+        packets = 2 * repeats;
     }
     // Rows of one kind follow each other: the next is taken as this one was.
     shortPackets = packets > count / kRleShortPacket;

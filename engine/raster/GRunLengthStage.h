@@ -37,11 +37,11 @@ private:
     static void markEqualNeighbours(const uint8_t* input, uint32_t count, uint64_t* scratch);
     // PackBits of `count` bytes marked in `scratch`, the way `shortPackets`
     // says the last row went, which it is set to for this row; `positions`
-    // holds count + 8 places for the list of the packets' starts.
+    // holds count + 8 places for the list of the repeat packets' starts.
     static uint32_t packMarked(
         const uint8_t* input, uint32_t count, uint8_t* out, uint64_t* scratch, uint32_t* positions, bool& shortPackets);
 
     std::vector<uint64_t> m_scratch;    // the bitmaps of a row, sized by prepare
-    std::vector<uint32_t> m_positions;  // its packets' starts, sized by prepare
+    std::vector<uint32_t> m_positions;  // its repeat packets' starts, sized by prepare
     bool m_shortPackets = true;
 };

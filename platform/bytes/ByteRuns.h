@@ -733,6 +733,23 @@ struct Moves128 {
             *positions++ = base + static_cast<uint32_t>(__builtin_ctzll(word));
         return positions;
     }
+    // Bit k set when at[k + 1] equals at[k], for k below 32 (33 bytes read).
+    static uint32_t sameAsNext32(const uint8_t* at)
+    {
+#if defined(__SSE2__)
+        const auto sixteen = [at](size_t k) {
+            return static_cast<uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k + 1)))));
+        };
+        return sixteen(0) | sixteen(16) << 16;
+#else
+        uint32_t bits = 0;
+        for (unsigned k = 0; k < 32; ++k)
+            bits |= static_cast<uint32_t>(at[k + 1] == at[k] ? 1 : 0) << k;
+        return bits;
+#endif
+    }
 };
 
 #if defined(KV_BYTE_RUNS_AVX2)
@@ -746,6 +763,7 @@ struct Moves256 {
     {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
     }
+    __attribute__((target("avx2"))) static uint32_t sameAsNext32(const uint8_t* at) { return equal32(at, at + 1); }
     // Eight positions a step whatever the word holds, so that words of up
     // to eight set bits (most, in rows of short packets) go without a
     // branch that depends on their count.

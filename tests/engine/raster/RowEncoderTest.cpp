@@ -241,6 +241,66 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineOnRowsOfEveryKindInTurn)
     }
 }
 
+// Bytes of short packets, a burst of distinct bytes then three zeros, over
+// and over: what makes the encoder take a row's packets from its repeats.
+Bytes encShortPackets(size_t n)
+{
+    Bytes out(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (i % 8 < 5) out[i] = static_cast<uint8_t>(100 + i % 8);
+    return out;
+}
+
+// The places where the writer of rows of short packets changes its way: a
+// repeat as long as one compare of 33 bytes sees and longer, a literal as
+// long as its two whole stores hold and longer, packets that meet the
+// limits, a repeat right after another, each at places across the first
+// vectors of the row and near its end, whose last packets go through
+// buffers of their own, in rows from a few bytes to some hundreds.
+TEST(GRunLengthStageTest, MatchesTheStateMachineWhereTheShortPacketWriterChangesItsWay)
+{
+    const struct {
+        const char* name;
+        size_t literal;  // distinct bytes
+        size_t run;      // then equal ones
+    } cases[] = {
+        {"a single byte", 1, 0},
+        {"a pair", 0, 2},
+        {"a repeat after a repeat", 0, 3},
+        {"a repeat of 32", 4, 32},
+        {"a repeat of 33", 4, 33},
+        {"a repeat of 34", 4, 34},
+        {"a repeat of 64", 4, 64},
+        {"a repeat of 65", 4, 65},
+        {"a repeat of 128", 4, 128},
+        {"a repeat of 129", 4, 129},
+        {"a repeat of 300", 4, 300},
+        {"a literal of 62", 62, 3},
+        {"a literal of 63", 63, 3},
+        {"a literal of 64", 64, 3},
+        {"a literal of 65", 65, 3},
+        {"a literal of 126", 126, 3},
+        {"a literal of 127", 127, 3},
+        {"a literal of 128", 128, 3},
+        {"a literal of 129", 129, 3},
+        {"a literal of 126 then a pair", 126, 2},
+        {"a literal of 300", 300, 3},
+    };
+    const size_t places[] = {0, 1, 31, 32, 33, 63, 64, 65};
+    const size_t tails[] = {0, 1, 2, 31, 32, 33, 65, 66, 67, 125, 159, 160, 161, 191, 192, 193, 300};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const size_t before : places) {
+            for (const size_t after : tails) {
+                const Bytes row = encCat({encShortPackets(before), encCounting(c.literal, 1),
+                    Bytes(c.run, static_cast<uint8_t>(250)), encShortPackets(after)});
+                ASSERT_EQ(encPackBitsOf(row), kv::test::plainPackBits(row))
+                    << before << " bytes before, " << after << " after";
+            }
+        }
+    }
+}
+
 // libtiff's PackBits decoder reading rows we wrote as the raw strips of a
 // one-row-per-strip, 8-bit TIFF.
 std::vector<Bytes> encTiffDecode(const std::vector<Bytes>& encoded, uint32_t width)
