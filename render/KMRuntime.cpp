@@ -1,5 +1,6 @@
 #include "render/KMRuntime.h"
 
+#include "platform/bytes/AddressTable.h"
 #include "platform/gdi/Winddi.h"
 #include "platform/threads/SpinLock.h"
 #include "render/KMFileServices.h"
@@ -87,98 +88,13 @@ void add(std::atomic<uint32_t>& counter, uint32_t value) { set(counter, valueOf(
 // guards it.
 KMBlock* gHeapHead = nullptr;
 
-// The registry of live user areas: an open-addressed table of addresses in
-// memory of the C library's own, so that keeping it never enters the debug
-// heap, and a block's entry costs no allocation of its own. It alone tells
-// a block of this heap from any other pointer, without reading the memory
-// around a pointer that may not be ours. Linear probing with entries moved
-// back on removal: no removed marks, so a look ends at the first empty slot
-// and runs stay as short as the table's load (at most a half) makes them.
-// Under the heap's lock; made on the first allocation, gone at unload.
-class BlockRegistry {
-public:
-    ~BlockRegistry() { std::free(m_slots); }
-
-    // False when the table could not grow.
-    bool insert(const void* user)
-    {
-        if ((m_live + 1) * 2 > m_capacity && !rehash(m_capacity == 0 ? kFirstCapacity : m_capacity * 2)) return false;
-        size_t at = home(user);
-        for (; m_slots[at] != nullptr; at = next(at))
-            if (m_slots[at] == user) return true;
-        m_slots[at] = user;
-        ++m_live;
-        return true;
-    }
-    bool contains(const void* user) const { return find(user) != m_capacity; }
-    bool erase(const void* user)
-    {
-        size_t hole = find(user);
-        if (hole == m_capacity) return false;
-        // Each later entry of the run whose home is not after the hole moves
-        // into it, and its slot becomes the hole; the run's end is emptied.
-        for (size_t at = next(hole); m_slots[at] != nullptr; at = next(at)) {
-            const size_t fromHome = (at - home(m_slots[at])) & (m_capacity - 1);
-            if (fromHome >= ((at - hole) & (m_capacity - 1))) {
-                m_slots[hole] = m_slots[at];
-                hole = at;
-            }
-        }
-        m_slots[hole] = nullptr;
-        --m_live;
-        return true;
-    }
-
-private:
-    static constexpr size_t kFirstCapacity = 1024;
-
-    size_t next(size_t at) const { return (at + 1) & (m_capacity - 1); }
-    size_t home(const void* user) const
-    {
-        // User areas are 16 bytes apart at least; the multiplier spreads them.
-        const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(user) >> 4);
-        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (m_capacity - 1);
-    }
-    size_t find(const void* user) const
-    {
-        if (m_capacity == 0 || user == nullptr) return m_capacity;
-        for (size_t at = home(user); m_slots[at] != nullptr; at = next(at))
-            if (m_slots[at] == user) return at;
-        return m_capacity;
-    }
-    bool rehash(size_t capacity)
-    {
-        auto* slots = static_cast<const void**>(std::calloc(capacity, sizeof(const void*)));
-        if (slots == nullptr) return false;
-        const void** old = m_slots;
-        const size_t oldCapacity = m_capacity;
-        m_slots = slots;
-        m_capacity = capacity;
-        for (size_t i = 0; i < oldCapacity; ++i) {
-            if (old[i] == nullptr) continue;
-            size_t at = home(old[i]);
-            while (m_slots[at] != nullptr)
-                at = next(at);
-            m_slots[at] = old[i];
-        }
-        std::free(old);
-        return true;
-    }
-
-    const void** m_slots = nullptr;
-    size_t m_capacity = 0;  // a power of two, or 0
-    size_t m_live = 0;
-};
-BlockRegistry* gRegistry = nullptr;
-BlockRegistry* liveUserAreas()
-{
-    if (gRegistry == nullptr) {
-        void* memory = std::malloc(sizeof(BlockRegistry));
-        if (memory == nullptr) return nullptr;
-        gRegistry = new (memory) BlockRegistry;
-    }
-    return gRegistry;
-}
+// The registry of live user areas, in memory of the C library's own, so that
+// keeping it never enters the debug heap, and a block's entry costs no
+// allocation of its own. It alone tells a block of this heap from any other
+// pointer, without reading the memory around a pointer that may not be
+// ours. User areas are 16 bytes apart at least. Under the heap's lock;
+// slots made on the first allocation, given back at unload.
+constinit kv::platform::AddressTable<kv::platform::NoValue, 4, 1024> gRegistry;
 
 // Takes a block out of the live list; under the heap's lock.
 void unlinkFromList(KMBlock* block)
@@ -370,8 +286,7 @@ void* KMDebugMalloc(size_t requested)
         HeapGuard guard(gHeapLock);
         countMalloc(size);
         if (block != nullptr) {
-            BlockRegistry* registry = liveUserAreas();
-            if (registry != nullptr && registry->insert(userOf(block))) {
+            if (gRegistry.insert(userOf(block))) {
                 block->next = gHeapHead;
                 if (gHeapHead != nullptr) gHeapHead->previous = block;
                 gHeapHead = block;
@@ -399,7 +314,7 @@ void KMDebugFree(void* user)
     bool sizeCounted = false;
     {
         HeapGuard guard(gHeapLock);
-        if (gRegistry != nullptr) (void)gRegistry->erase(user);
+        (void)gRegistry.erase(user);
         sizeCounted = takeOut(user);
     }
     releaseBlock(user, sizeCounted);
@@ -412,7 +327,7 @@ bool KMFreeIfDebugBlock(void* user)
     {
         HeapGuard guard(gHeapLock);
         // Found and taken out of the registry in one look.
-        if (gRegistry == nullptr || !gRegistry->erase(user)) return false;
+        if (!gRegistry.erase(user)) return false;
         sizeCounted = takeOut(user);
     }
     releaseBlock(user, sizeCounted);
@@ -434,7 +349,7 @@ bool KMIsDebugBlock(const void* user)
 {
     if (user == nullptr) return false;
     HeapGuard guard(gHeapLock);
-    return gRegistry != nullptr && gRegistry->contains(user);
+    return gRegistry.find(user) != nullptr;
 }
 
 void KMHeapUnload()
@@ -442,10 +357,7 @@ void KMHeapUnload()
     MallocDebugReport();
     KMReportLeaks();
     HeapGuard guard(gHeapLock);
-    if (gRegistry == nullptr) return;
-    gRegistry->~BlockRegistry();
-    std::free(gRegistry);
-    gRegistry = nullptr;
+    gRegistry.release();
 }
 
 KMHeapCounts KMHeapCounters()

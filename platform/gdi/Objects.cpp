@@ -2,6 +2,7 @@
 // colour translations, transforms and float objects.
 #include "platform/gdi/EngineObjects.h"
 
+#include "platform/bytes/AddressTable.h"
 #include "platform/threads/SpinLock.h"
 
 #include <algorithm>
@@ -18,99 +19,13 @@ namespace kv::gdi {
 namespace {
 
 // Every drawing call registers and forgets a few objects and the driver asks
-// after each a few times: an open-addressed table of addresses, probed
-// linearly, with the entries after a removed one moved back instead of
-// removal marks, so that a look ends at the first empty slot and runs stay
-// as short as the table's load (at most a half) makes them. Its slots are
-// the C library's and never given back, and it is constant-initialised:
-// objects that static objects of a driver or of the engine hold are still
-// forgotten at the process's exit, in any order with this library's own.
-// Under g_objectsLock.
-class ObjectRegistry {
-public:
-    // False when the table could not grow.
-    bool insert(const void* object, ObjectKind kind)
-    {
-        if ((m_live + 1) * 2 > m_capacity && !grow()) return false;
-        size_t at = home(object);
-        for (; m_slots[at].object != nullptr; at = next(at))
-            if (m_slots[at].object == object) {
-                m_slots[at].kind = kind;
-                return true;
-            }
-        m_slots[at] = {object, kind};
-        ++m_live;
-        return true;
-    }
-    void erase(const void* object)
-    {
-        size_t hole = find(object);
-        if (hole == m_capacity) return;
-        // Each later entry of the run whose home is not after the hole moves
-        // into it, and its slot becomes the hole; the run's end is emptied.
-        for (size_t at = next(hole); m_slots[at].object != nullptr; at = next(at)) {
-            const size_t fromHome = (at - home(m_slots[at].object)) & (m_capacity - 1);
-            if (fromHome >= ((at - hole) & (m_capacity - 1))) {
-                m_slots[hole] = m_slots[at];
-                hole = at;
-            }
-        }
-        m_slots[hole] = {};
-        --m_live;
-    }
-    bool holds(const void* object, ObjectKind kind) const
-    {
-        const size_t at = find(object);
-        return at != m_capacity && m_slots[at].kind == kind;
-    }
-
-private:
-    struct Slot {
-        const void* object;
-        ObjectKind kind;
-    };
-    static constexpr size_t kFirstCapacity = 256;
-
-    size_t next(size_t at) const { return (at + 1) & (m_capacity - 1); }
-    size_t home(const void* object) const
-    {
-        // Objects are 8 bytes apart at least; the multiplier spreads them.
-        const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object) >> 3);
-        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (m_capacity - 1);
-    }
-    size_t find(const void* object) const
-    {
-        if (m_capacity == 0 || object == nullptr) return m_capacity;
-        for (size_t at = home(object); m_slots[at].object != nullptr; at = next(at))
-            if (m_slots[at].object == object) return at;
-        return m_capacity;
-    }
-    bool grow()
-    {
-        const size_t capacity = m_capacity == 0 ? kFirstCapacity : m_capacity * 2;
-        auto* slots = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
-        if (slots == nullptr) return false;
-        Slot* old = m_slots;
-        const size_t oldCapacity = m_capacity;
-        m_slots = slots;
-        m_capacity = capacity;
-        for (size_t i = 0; i < oldCapacity; ++i) {
-            if (old[i].object == nullptr) continue;
-            size_t at = home(old[i].object);
-            while (m_slots[at].object != nullptr)
-                at = next(at);
-            m_slots[at] = old[i];
-        }
-        std::free(old);
-        return true;
-    }
-
-    Slot* m_slots = nullptr;
-    size_t m_capacity = 0;  // a power of two, or 0
-    size_t m_live = 0;
-};
+// after each a few times. The table is constant-initialised and its slots
+// are never given back: objects that static objects of a driver or of the
+// engine hold are still forgotten at the process's exit, in any order with
+// this library's own. Objects are 8 bytes apart at least. Under
+// g_objectsLock.
 constinit kv::platform::SpinLock g_objectsLock;
-constinit ObjectRegistry g_objects;
+constinit kv::platform::AddressTable<ObjectKind, 3> g_objects;
 
 // Handles of surfaces and palettes are numbers issued here, never addresses.
 template <class T>
@@ -227,12 +142,13 @@ void registerObject(const void* object, ObjectKind kind)
 void unregisterObject(const void* object)
 {
     std::lock_guard lock(g_objectsLock);
-    g_objects.erase(object);
+    (void)g_objects.erase(object);
 }
 bool isObject(const void* object, ObjectKind kind)
 {
     std::lock_guard lock(g_objectsLock);
-    return g_objects.holds(object, kind);
+    const ObjectKind* kept = g_objects.find(object);
+    return kept != nullptr && *kept == kind;
 }
 
 Palette* paletteOf(HPALETTE palette) { return palettes().find(palette); }
