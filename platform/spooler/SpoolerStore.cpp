@@ -573,9 +573,14 @@ SpoolerState loadState(bool* damaged)
     return state;
 }
 
-BOOL updateState(const std::function<bool(SpoolerState&)>& change)
+namespace {
+
+// Runs `use` on the state read under the exclusive lock, the lock's, the
+// read's and memory's failures told as the spooler tells them. `sweep`
+// removes the temporaries dead writers left, which only a call that may
+// write needs.
+BOOL underExclusiveLock(bool sweep, const std::function<BOOL(SpoolerState&)>& use)
 {
-    std::vector<Notice> notices;
     try {
         StateLock lock(true);
         if (!lock.held()) {
@@ -583,10 +588,26 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change)
             return FALSE;
         }
         SpoolerState state;
-        if (!readUnlocked(state)) {
+        if (!readUnlocked(state, nullptr, stateFile(), sweep)) {
             SetLastError(ERROR_BADDB);
             return FALSE;
         }
+        return use(state);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    } catch (const std::exception&) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+BOOL updateState(const std::function<bool(SpoolerState&)>& change)
+{
+    std::vector<Notice> notices;
+    const BOOL changed = underExclusiveLock(true, [&](SpoolerState& state) -> BOOL {
         if (!change(state)) return FALSE;
         if (!state.notices.empty()) ++state.changeCount;
         if (!SpoolerFaults::storeMayProceed() || !writeUnlocked(state)) {
@@ -595,40 +616,18 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change)
         }
         SpoolerFaults::storeSucceeded();
         notices = std::move(state.notices);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    } catch (const std::exception&) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    announce(notices);
-    return TRUE;
+        return TRUE;
+    });
+    // Told once the lock is given back, so that a listener may read.
+    if (changed) announce(notices);
+    return changed;
 }
 
 BOOL withStateLocked(const std::function<bool(SpoolerState&)>& use)
 {
-    try {
-        StateLock lock(true);
-        if (!lock.held()) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
-        SpoolerState state;
-        // Nothing is written, so the writers' temporaries are left to the
-        // next read that may write.
-        if (!readUnlocked(state, nullptr, stateFile(), false)) {
-            SetLastError(ERROR_BADDB);
-            return FALSE;
-        }
-        return use(state) ? TRUE : FALSE;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    } catch (const std::exception&) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    // Nothing is written, so the writers' temporaries are left to the next
+    // read that may write.
+    return underExclusiveLock(false, [&](SpoolerState& state) -> BOOL { return use(state) ? TRUE : FALSE; });
 }
 
 namespace {
