@@ -175,6 +175,22 @@ MIterator* GAttributeComposite::newIterator() const
     return new GAttributeCompositeIterator(self, &self->m_children);
 }
 
+MPersistentObject* GAttributeComposite::deepCopy() const
+{
+    // Every page start copies its settings groups: an iterator on the heap
+    // for each composite copied, and the copy's list grown a child at a time,
+    // cost as much as the small attributes themselves. The copy's children
+    // are made and inserted in the same order as through the iterator.
+    MPersistentObject* result = newSpecies();
+    result->setKey(key());
+    const uint32_t count = m_children.length();
+    if (result->isKindOf(ClassID::GAttributeComposite))
+        static_cast<GAttributeComposite*>(result)->m_children.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        result->insert(m_children.at(i).get()->deepCopy());
+    return result;
+}
+
 void GAttributeComposite::merge(GAttribute* other)
 {
     if (other == nullptr) return;

@@ -61,6 +61,8 @@ public:
     uint32_t entries() const override;
     uint32_t nodeCount() const override;
     [[nodiscard]] MIterator* newIterator() const override;
+    // As MPersistentObject's, walking the children themselves.
+    [[nodiscard]] MPersistentObject* deepCopy() const override;
 
     // Same class and key: appends a copy of each of the other's children;
     // otherwise appends a copy of the other itself. The other is unchanged.

@@ -49,31 +49,39 @@ pid_t temporaryWriter(std::string_view name, std::string_view base = {})
     return processOfNameTail(name.substr(mark + kTemporaryMark.size()));
 }
 
+// Removes a temporary whose writer is gone: a link itself, never what it
+// names; a file only when it is this user's and no one holds it locked. True
+// when it went.
+bool removeStaleTemporary(int folder, const char* name)
+{
+    struct stat info { };
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid()) return false;
+    if (S_ISLNK(info.st_mode)) return ::unlinkat(folder, name, 0) == 0;
+    if (!S_ISREG(info.st_mode)) return false;
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(folder, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
 // Removes the temporaries in `directory` whose writer is gone, of the file
-// named `base` only when it is given.
-void sweepTemporariesIn(const std::filesystem::path& directory, std::string_view base)
+// named `base` only when it is given. True when the directory was read and
+// no temporary is left in it (none of a live writer, none that could not be
+// removed).
+bool sweepTemporariesIn(const std::filesystem::path& directory, std::string_view base)
 {
     DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (!dir) return;
+    if (!dir) return false;
     const int folder = ::dirfd(dir);
+    bool clean = true;
     while (const dirent* entry = ::readdir(dir)) {
         const pid_t writer = temporaryWriter(entry->d_name, base);
-        if (writer == 0 || processRunning(writer)) continue;
-        // A link is removed itself, never what it names; a file only when
-        // it is this user's and no one holds it locked.
-        struct stat info { };
-        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid()) continue;
-        if (S_ISLNK(info.st_mode)) {
-            ::unlinkat(folder, entry->d_name, 0);
-            continue;
-        }
-        if (!S_ISREG(info.st_mode)) continue;
-        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(folder, entry->d_name, 0);
-        ::close(fd);
+        if (writer == 0) continue;
+        if (processRunning(writer) || !removeStaleTemporary(folder, entry->d_name)) clean = false;
     }
     ::closedir(dir);
+    return clean;
 }
 
 }  // namespace
@@ -144,7 +152,12 @@ void sweepStaleTemporaries(const std::filesystem::path& directory)
 {
     // A write in the scope forgets the look, so its own temporaries are
     // looked for again.
-    if (ReadScope::firstLookAt(directory)) sweepTemporariesIn(directory, {});
+    if (!ReadScope::firstLookAt(directory)) return;
+    // A directory unchanged since a sweep left it clean has gained no
+    // temporary: a writer makes its temporary in it, which changes its times.
+    ReadScope::Stamp before;
+    if (!ReadScope::changedSinceCleanLook(directory, before)) return;
+    if (sweepTemporariesIn(directory, {})) ReadScope::lookedClean(directory, before);
 }
 
 void sweepStaleTemporariesOf(const std::filesystem::path& file)

@@ -85,6 +85,13 @@ JobFolder::~JobFolder()
 
 int sweepStaleJobFolders(const std::filesystem::path& parent)
 {
+    // A directory's link count is 2 plus its subdirectories on the file
+    // systems that count them (those that do not answer 1): a count of 2
+    // says there is no job folder to look at, without reading the entries
+    // (most often the spool folder, which holds the jobs' files only).
+    struct stat info { };
+    if (::stat(parent.c_str(), &info) != 0) return 0;
+    if (S_ISDIR(info.st_mode) && info.st_nlink == 2) return 0;
     std::error_code ec;
     std::filesystem::directory_iterator entries(parent, ec);
     if (ec) return 0;

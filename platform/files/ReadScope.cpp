@@ -1,6 +1,7 @@
 #include "platform/files/ReadScope.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,84 @@ struct ScopeState {
 
 thread_local ScopeState t_scope;
 
+// What a thread keeps across scopes: a few files' last reads and a few
+// directories' clean looks, each with the stamp it is valid for. The oldest
+// entry makes room for a new one.
+constexpr size_t kKeptEntries = 8;
+// A larger file is read each time rather than held by every thread.
+constexpr size_t kMaxKeptBytes = 1u << 20;
+// File times come from a clock that advances by ticks (at most 10 ms apart):
+// a change within the tick of a stamp's times could leave them as they were.
+// A stamp is trusted only once its times are older than this.
+constexpr long long kSettledNanoseconds = 100'000'000;
+
+struct KeptRead {
+    std::filesystem::path path;
+    ReadScope::Stamp stamp;
+    InputBytes bytes;
+};
+
+struct CleanLook {
+    std::filesystem::path path;
+    ReadScope::Stamp stamp;
+};
+
+struct KeptState {
+    std::vector<KeptRead> reads;
+    std::vector<CleanLook> looks;
+};
+
+thread_local KeptState t_kept;
+
+ReadScope::Stamp stampOf(const std::filesystem::path& path)
+{
+    ReadScope::Stamp stamp;
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0) return stamp;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified = info.st_mtim;
+    stamp.changed = info.st_ctim;
+    stamp.valid = true;
+    return stamp;
+}
+
+long long nanoseconds(const timespec& time) { return time.tv_sec * 1'000'000'000LL + time.tv_nsec; }
+
+// Whether a stamp's times are far enough in the past for any later change to
+// give other times.
+bool settled(const ReadScope::Stamp& stamp)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long limit = nanoseconds(now) - kSettledNanoseconds;
+    return stamp.valid && nanoseconds(stamp.modified) < limit && nanoseconds(stamp.changed) < limit;
+}
+
+template <typename Entry>
+Entry* entryOf(std::vector<Entry>& entries, const std::filesystem::path& path)
+{
+    for (Entry& entry : entries)
+        if (entry.path.native() == path.native()) return &entry;
+    return nullptr;
+}
+
+template <typename Entry>
+Entry& newEntry(std::vector<Entry>& entries)
+{
+    if (entries.size() >= kKeptEntries) entries.erase(entries.begin());
+    return entries.emplace_back();
+}
+
 }  // namespace
+
+bool ReadScope::Stamp::operator==(const Stamp& other) const
+{
+    return valid && other.valid && device == other.device && inode == other.inode && size == other.size &&
+        modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+        changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
 
 ReadScope::ReadScope() { ++t_scope.depth; }
 
@@ -67,8 +145,34 @@ InputBytes ReadScope::readScoped(const std::filesystem::path& file, size_t maxBy
     if (find(file, bytes) && (bytes.fault != InputFault::eTooLarge || bytes.limit >= maxBytes) &&
         bytes.bytes.size() <= maxBytes)
         return bytes;
-    bytes = readInputFile(file, maxBytes);
+    bytes = readUnchanged(file, maxBytes);
     keep(file, bytes);
+    return bytes;
+}
+
+InputBytes ReadScope::readUnchanged(const std::filesystem::path& file, size_t maxBytes)
+{
+    // Taken before the read: a change after it gives the next stat another
+    // stamp, so at worst the file is read once more.
+    const Stamp stamp = stampOf(file);
+    KeptRead* kept = entryOf(t_kept.reads, file);
+    if (kept && kept->stamp == stamp && kept->bytes.bytes.size() <= maxBytes) {
+        InputBytes bytes = kept->bytes;
+        bytes.limit = maxBytes;
+        return bytes;
+    }
+    InputBytes bytes = readInputFile(file, maxBytes);
+    if (!bytes || bytes.bytes.size() > kMaxKeptBytes || static_cast<off_t>(bytes.bytes.size()) != stamp.size ||
+        !settled(stamp)) {
+        if (kept) t_kept.reads.erase(t_kept.reads.begin() + (kept - t_kept.reads.data()));
+        return bytes;
+    }
+    if (!kept) {
+        kept = &newEntry(t_kept.reads);
+        kept->path = file;
+    }
+    kept->stamp = stamp;
+    kept->bytes = bytes;
     return bytes;
 }
 
@@ -79,6 +183,27 @@ bool ReadScope::firstLookAt(const std::filesystem::path& directory)
         if (name.native() == directory.native()) return false;
     t_scope.directories.push_back(directory);
     return true;
+}
+
+bool ReadScope::changedSinceCleanLook(const std::filesystem::path& directory, Stamp& stamp)
+{
+    stamp = stampOf(directory);
+    const CleanLook* look = entryOf(t_kept.looks, directory);
+    return !look || !(look->stamp == stamp);
+}
+
+void ReadScope::lookedClean(const std::filesystem::path& directory, const Stamp& stamp)
+{
+    CleanLook* look = entryOf(t_kept.looks, directory);
+    if (!settled(stamp)) {
+        if (look) t_kept.looks.erase(t_kept.looks.begin() + (look - t_kept.looks.data()));
+        return;
+    }
+    if (!look) {
+        look = &newEntry(t_kept.looks);
+        look->path = directory;
+    }
+    look->stamp = stamp;
 }
 
 void ReadScope::forget()

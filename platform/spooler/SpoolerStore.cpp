@@ -431,13 +431,15 @@ bool stateFrom(const InputBytes& stored, SpoolerState& state)
     return false;
 }
 
-// The stored state, read now under the caller's lock. Its writers' dead
-// temporaries are looked for first unless `sweep` is false.
+// The stored state as it is under the caller's lock: this thread's last read
+// of it while one stat finds the file as it was then (every writer replaces
+// it), read now otherwise. Its writers' dead temporaries are looked for first
+// unless `sweep` is false.
 bool readUnlocked(
     SpoolerState& state, InputBytes* read = nullptr, const std::filesystem::path& file = stateFile(), bool sweep = true)
 {
     if (sweep) sweepStaleTemporaries(file.parent_path());
-    InputBytes stored = readInputFile(file, kMaxStateBytes);
+    InputBytes stored = ReadScope::readUnchanged(file, kMaxStateBytes);
     const bool whole = stateFrom(stored, state);
     if (read) *read = std::move(stored);
     return whole;

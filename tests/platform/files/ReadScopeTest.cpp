@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +21,10 @@ namespace fs = std::filesystem;
 using kv::platform::ReadScope;
 
 void writeOutside(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+// Long enough for a file's times to be older than the clock tick a kept read
+// or look must not share with a later change (ReadScope keeps none younger).
+void letTimesSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
 
 // Inside a scope a file reads as the scope first found it, whoever changed
 // it since; a write of the scope's own is read back, and a new scope reads
@@ -74,6 +83,77 @@ TEST(ReadScopeTest, ADirectoryIsSweptOnceAScope)
     ASSERT_TRUE(kv::platform::replaceFile(root.path() / "store", "written"));
     kv::platform::sweepStaleTemporaries(root.path());
     EXPECT_FALSE(fs::exists(planted));
+}
+
+// Outside any scope a thread keeps its last read of a file whose times have
+// settled; another process's change shows the next time it is read, whether
+// the file was replaced or rewritten in place with as many bytes.
+TEST(ReadScopeTest, AReadKeptAcrossScopesShowsAnotherProcesssChange)
+{
+    kv::test::TempStateRoot root;
+    const fs::path file = root.path() / "store";
+    const struct {
+        const char* how;
+        std::function<void()> change;
+    } changes[] = {
+        {"replaced", [&] { ASSERT_TRUE(kv::platform::replaceFile(file, "second")); }},
+        {"rewritten in place", [&] { writeOutside(file, "third!"); }},
+        {"removed", [&] { fs::remove(file); }},
+    };
+    writeOutside(file, "first!");
+    std::string expected = "first!";
+    for (const auto& [how, change] : changes) {
+        letTimesSettle();
+        EXPECT_EQ(ReadScope::readUnchanged(file, 100).bytes, expected) << how;
+        EXPECT_EQ(ReadScope::readUnchanged(file, 100).bytes, expected) << how;
+        ASSERT_TRUE(kv::test::runInChild([&] {
+            change();
+            return true;
+        })) << how;
+        expected = kv::platform::readWholeFile(file, 100).value_or("");
+        {
+            ReadScope scope;
+            EXPECT_EQ(ReadScope::readScoped(file, 100).bytes, expected) << how;
+        }
+        EXPECT_EQ(ReadScope::readUnchanged(file, 100).bytes, expected) << how;
+    }
+    EXPECT_EQ(ReadScope::readUnchanged(file, 100).fault, kv::platform::InputFault::eMissing);
+}
+
+// A directory a sweep left clean is not read again while it is unchanged: a
+// dead writer's temporary that another process leaves in it changes it and
+// goes at the next sweep, and a live writer's temporary, which a sweep
+// leaves, goes at the first sweep after its writer ended.
+TEST(ReadScopeTest, ASweepAcrossScopesFindsWhatChangedOrWasLeft)
+{
+    kv::test::TempStateRoot root;
+    const fs::path dir = root.path() / "swept";
+    fs::create_directories(dir);
+    letTimesSettle();
+    kv::platform::sweepStaleTemporaries(dir);
+    const fs::path dead = dir / ("store.tmp." + std::to_string(kv::test::endedProcessId()) + ".00c0ffee");
+    ASSERT_TRUE(kv::test::runInChild([&] {
+        writeOutside(dead, "left");
+        return true;
+    }));
+    kv::platform::sweepStaleTemporaries(dir);
+    EXPECT_FALSE(fs::exists(dead));
+
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const fs::path live = dir / ("store.tmp." + std::to_string(writer) + ".0badcafe");
+    writeOutside(live, "being written");
+    letTimesSettle();
+    kv::platform::sweepStaleTemporaries(dir);
+    EXPECT_TRUE(fs::exists(live));
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    kv::platform::sweepStaleTemporaries(dir);
+    EXPECT_FALSE(fs::exists(live));
 }
 
 // A state directory found in a scope is taken as there until the scope
