@@ -102,20 +102,20 @@ TEST(ReadScopeTest, AReadKeptAcrossScopesShowsAnotherProcesssChange)
     };
     writeOutside(file, "first!");
     std::string expected = "first!";
-    for (const auto& [how, change] : changes) {
+    for (const auto& c : changes) {
         letTimesSettle();
-        EXPECT_EQ(ReadScope::readUnchanged(file, 100).bytes, expected) << how;
-        EXPECT_EQ(ReadScope::readUnchanged(file, 100).bytes, expected) << how;
+        EXPECT_EQ(ReadScope::readUnchanged(file, 100).bytes, expected) << c.how;
+        EXPECT_EQ(ReadScope::readUnchanged(file, 100).bytes, expected) << c.how;
         ASSERT_TRUE(kv::test::runInChild([&] {
-            change();
+            c.change();
             return true;
-        })) << how;
+        })) << c.how;
         expected = kv::platform::readWholeFile(file, 100).value_or("");
         {
             ReadScope scope;
-            EXPECT_EQ(ReadScope::readScoped(file, 100).bytes, expected) << how;
+            EXPECT_EQ(ReadScope::readScoped(file, 100).bytes, expected) << c.how;
         }
-        EXPECT_EQ(ReadScope::readUnchanged(file, 100).bytes, expected) << how;
+        EXPECT_EQ(ReadScope::readUnchanged(file, 100).bytes, expected) << c.how;
     }
     EXPECT_EQ(ReadScope::readUnchanged(file, 100).fault, kv::platform::InputFault::eMissing);
 }
