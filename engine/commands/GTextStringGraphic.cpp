@@ -171,6 +171,29 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, uint16_t* codes, int32_t cod
             (axes & 2) != 0 ? positionDifferences<1>(positions, count) : nullptr, count);
 }
 
+void GTextStringGraphic::assignRun(
+    GFont* font, uint16_t* codes, int32_t encoding, const GPoint* positions, uint16_t count)
+{
+    GTextStringGraphic made(font, codes, 0, encoding, positions, count, nullptr);
+    m_font = std::move(made.m_font);
+    m_text = std::move(made.m_text);
+    m_escapements = std::move(made.m_escapements);
+    m_totalAdvance = made.m_totalAdvance;
+    m_x = made.m_x;
+    m_y = made.m_y;
+    setSerialNumber(made.serialNumber());
+}
+
+void GTextStringGraphic::clearRun()
+{
+    m_font.reset();
+    m_text.reset();
+    m_escapements.reset();
+    m_totalAdvance = 0;
+    m_x = 0;
+    m_y = 0;
+}
+
 GTextStringGraphic::GTextStringGraphic(GFont* font, int32_t encoding, const void* text, const int16_t* widths,
     uint16_t length, uint32_t origin, GSpacingStepper* spacing, MPersistentObject* state)
     : MPersistentClass(state, 0),
