@@ -86,7 +86,9 @@ public:
     // nothing but its maker holds any more, which sends it again with other
     // text.
     void assignRun(GFont* font, uint16_t* codes, int32_t encoding, const GPoint* positions, uint16_t count);
-    // Deletes the font, text and escapements; totalAdvance, x and y become 0.
+    // Deletes the font and the escapements, and the text unless it borrows
+    // its codes: that one borrows none, for assignRun to use again.
+    // totalAdvance, x and y become 0.
     void clearRun();
     // 1 when the text is 16-bit and holds a code in the user-defined range
     // of its encoding, else 0.
@@ -112,6 +114,8 @@ private:
     template <class Source>
     void restoreFields(Source& source);
     void prepareGlyphs() const;
+    // The origin and the escapements of `count` positions.
+    void placeAt(const GPoint* positions, uint16_t count);
 
     std::unique_ptr<GFont> m_font;
     std::unique_ptr<GTextString> m_text;

@@ -546,13 +546,37 @@ TEST(TextStringGraphicTest, ARunAssignedAgainIsTheRunItsArgumentsMakeAndKeepsIts
     EXPECT_TRUE(run->escapements()->isEquivalent(made.escapements()));
     EXPECT_EQ(run->totalAdvance(), made.totalAdvance());
 
+    // Emptied, the run keeps a text that borrows nothing, and borrows the
+    // codes of the next run in it.
     run->clearRun();
     EXPECT_EQ(run->font(), nullptr);
-    EXPECT_EQ(run->textString(), nullptr);
+    ASSERT_NE(run->textString(), nullptr);
+    const GTextString* kept = run->textString();
+    EXPECT_EQ(kept->length(), 0);
+    EXPECT_EQ(kept->wideChars(), nullptr);
     EXPECT_EQ(run->escapements(), nullptr);
     EXPECT_EQ(run->x(), 0);
     EXPECT_EQ(run->y(), 0);
     EXPECT_EQ(run->state(), state);
+    GFont* nextFont = textProbeFont();
+    const uint32_t again = MPersistentObject::serialCounter();
+    run->assignRun(nextFont, first.data(), 16, firstPoints.data(), 3);
+    const GTextStringGraphic fresh(textProbeFont(), first.data(), 0, 16, firstPoints.data(), 3, nullptr);
+    EXPECT_EQ(run->textString(), kept);
+    EXPECT_EQ(kept->wideChars(), first.data());
+    EXPECT_EQ(run->serialNumber(), again);
+    EXPECT_EQ(kept->serialNumber(), again + 1);
+    EXPECT_EQ(run->escapements()->serialNumber(), again + 2);
+    EXPECT_TRUE(run->textString()->isEquivalent(fresh.textString()));
+    EXPECT_TRUE(run->escapements()->isEquivalent(fresh.escapements()));
+    EXPECT_EQ(run->x(), fresh.x());
+    EXPECT_EQ(run->y(), fresh.y());
+    EXPECT_EQ(run->totalAdvance(), fresh.totalAdvance());
+
+    // Codes the text owns are not given up: a new text borrows the codes.
+    run->textString()->ownCharacters();
+    run->clearRun();
+    EXPECT_EQ(run->textString(), nullptr);
 }
 
 TEST(TextStringGraphicTest, OwnDataMakesTheCommandIndependentOfTheCallersBuffers)
