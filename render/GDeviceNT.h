@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/commands/GTextGraphic.h"
 #include "engine/driver/GJobContext.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/MHandle.h"
@@ -446,6 +447,27 @@ public:
     // A new glyph run of the string in the font (the font stays the
     // caller's), or null when the glyphs cannot be read.
     [[nodiscard]] GTextStringGraphic* makeTextString(STROBJ* string, GFont* font);
+    // The same run made in `run` instead (assignRun), which adopts the font
+    // then; false, with `run` and the font untouched, when the glyphs cannot
+    // be read.
+    bool fillTextString(GTextStringGraphic& run, STROBJ* string, GFont* font);
+    // What a run of a string is made of: its codes and the position of each
+    // glyph, borrowed from the string or from the device's buffers.
+    struct TextRun {
+        uint16_t* codes = nullptr;
+        int32_t encoding = 0;
+        const GPoint* positions = nullptr;
+        uint16_t count = 0;
+    };
+    bool textRun(STROBJ* string, GFont* font, TextRun& made);
+    // A run drawn alone sent in the spare text command (m_spareText), which
+    // adopts the font.
+    BOOL textOutAlone(
+        STROBJ* string, std::unique_ptr<GFont>& engineFont, CLIPOBJ* clip, BRUSHOBJ* foreground, ULONG mix);
+    // Keeps a text command just sent, with `run` its only graphic, as the
+    // spare when nothing else holds either and the job left them as made,
+    // emptying the run; otherwise lets it go.
+    void keepSpareText(MHandle<GTextGraphic> text, GTextStringGraphic* run);
     // A new handle on the font realised for font management (the caller's),
     // or null; `entry` receives the printer's font when it has one.
     [[nodiscard]] GFont* findManagedFont(FONTOBJ* font, int32_t& raster, const GDeviceFontDescription*& entry);
@@ -575,6 +597,12 @@ private:
     // other command has come since its run.
     uint32_t m_commandsProcessed = 0;
     uint32_t m_textBundleSent = 0;
+    // The text command of the last run drawn alone and its run, emptied once
+    // it came back from the job held by nothing else, for the next run drawn
+    // alone: each text call would otherwise make and free both and the run's
+    // child array in the driver's heap. Null while there is none.
+    MHandle<GTextGraphic> m_spareText;
+    GTextStringGraphic* m_spareRun = nullptr;
     // The positions of the run being made; it only grows.
     std::vector<GPoint> m_textPositions;
     std::vector<uint16_t> m_textCodes;  // the codes a run makes of its glyphs, for every run

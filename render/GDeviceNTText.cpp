@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,13 +69,14 @@ BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
         engineFont.reset(m_fontRegistry->find(record->fontKey, slot));
         if (!engineFont) return FALSE;
     }
+    // A run drawn alone may share the bundle of the run before; one after an
+    // opaque box or before its lines may not (see textBundle).
+    const bool runAlone = opaque == nullptr && (extra == nullptr || isTerminator(*extra));
+    if (runAlone && m_spareText) return textOutAlone(string, engineFont, clip, foreground, mix);
     std::unique_ptr<GTextStringGraphic> run(makeTextString(string, engineFont.get()));
     if (!run) return FALSE;
     (void)engineFont.release();  // the run has it
 
-    // A run drawn alone may share the bundle of the run before; one after an
-    // opaque box or before its lines may not (see textBundle).
-    const bool runAlone = opaque == nullptr && (extra == nullptr || isTerminator(*extra));
     if (MPersistentObject* bundle = textBundle(clip, foreground, mix, runAlone)) run->setState(bundle);
     std::unique_ptr<GTextGraphic> text(new (std::nothrow) GTextGraphic);
     if (!text) {
@@ -93,6 +95,7 @@ BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
             text->insert(box.release());
         }
     }
+    GTextStringGraphic* const runSent = run.get();
     text->insert(run.release());
     for (const RECTL* r = extra; r != nullptr && !isTerminator(*r); ++r) {
         std::unique_ptr<GRectangleGraphic> line(new (std::nothrow) GRectangleGraphic(normalisedBox(*r), nullptr, 0));
@@ -105,6 +108,8 @@ BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
         }
         text->insert(line.release());
     }
+    // A run drawn alone keeps its command, held here, for the next one.
+    MHandle<GTextGraphic> kept(runAlone ? text.get() : nullptr);
     // The bundle is kept for the next run only when it is the last state
     // the job's devices filed: the run was the command's only graphic.
     const bool sent = sendGraphic(text.release());
@@ -112,7 +117,50 @@ BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
         m_textBundleSent = m_commandsProcessed;
     else
         m_textBundle.release();
+    if (sent && kept) keepSpareText(std::move(kept), runSent);
     return sent ? TRUE : kDdiError;
+}
+
+BOOL GDeviceNT::textOutAlone(
+    STROBJ* string, std::unique_ptr<GFont>& engineFont, CLIPOBJ* clip, BRUSHOBJ* foreground, ULONG mix)
+{
+    // The spare command is this call's while it is out.
+    MHandle<GTextGraphic> text = std::move(m_spareText);
+    GTextStringGraphic* const run = std::exchange(m_spareRun, nullptr);
+    if (!fillTextString(*run, string, engineFont.get())) {
+        m_spareText = std::move(text);
+        m_spareRun = run;
+        return FALSE;
+    }
+    (void)engineFont.release();  // the run has it
+    if (MPersistentObject* bundle = textBundle(clip, foreground, mix, true)) run->setState(bundle);
+    // The serial numbers a new command would take here, in the order it
+    // takes them: the command's own, then its child list's.
+    text->assignSerialNumber();
+    text->children().assignSerialNumber();
+    const bool sent = sendGraphic(text.get());
+    if (sent)
+        m_textBundleSent = m_commandsProcessed;
+    else
+        m_textBundle.release();
+    if (sent) keepSpareText(std::move(text), run);
+    return sent ? TRUE : kDdiError;
+}
+
+void GDeviceNT::keepSpareText(MHandle<GTextGraphic> text, GTextStringGraphic* run)
+{
+    // Only a command the job gave back untouched, as a new one would come: its
+    // run its only child, and neither held by anything but this device and
+    // the command. A command something keeps, or changed, is left to it.
+    const GCountedPtrVector& children = text->children().children();
+    const bool untouched = text->references() == 1 && text->state() == nullptr && text->key() == 0 &&
+        text->children().key() == 0 && children.length() == 1 && children.at(0).get() == run &&
+        run->references() == 1 && run->key() == 0;
+    if (!untouched) return;
+    run->setState(nullptr);
+    run->clearRun();
+    m_spareText = std::move(text);
+    m_spareRun = run;
 }
 
 MPersistentObject* GDeviceNT::textBundle(CLIPOBJ* clip, BRUSHOBJ* foreground, ULONG mix, bool alone)
@@ -166,8 +214,24 @@ MPersistentObject* GDeviceNT::textBundle(CLIPOBJ* clip, BRUSHOBJ* foreground, UL
 
 GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
 {
+    TextRun made;
+    if (!textRun(string, font, made)) return nullptr;
+    return new (std::nothrow)
+        GTextStringGraphic(font, made.codes, 0, made.encoding, made.positions, made.count, nullptr);
+}
+
+bool GDeviceNT::fillTextString(GTextStringGraphic& run, STROBJ* string, GFont* font)
+{
+    TextRun made;
+    if (!textRun(string, font, made)) return false;
+    run.assignRun(font, made.codes, made.encoding, made.positions, made.count);
+    return true;
+}
+
+bool GDeviceNT::textRun(STROBJ* string, GFont* font, TextRun& made)
+{
     const ULONG count = string->cGlyphs;
-    if (count == 0 || count > 0xFFFF || font == nullptr) return nullptr;
+    if (count == 0 || count > 0xFFFF || font == nullptr) return false;
     std::vector<GLYPHPOS> enumerated;
     const GLYPHPOS* glyphs = string->pgp;
     if (glyphs == nullptr) {
@@ -178,11 +242,11 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
             ULONG batch = 0;
             GLYPHPOS* positions = nullptr;
             more = STROBJ_bEnum(string, &batch, &positions);
-            if ((more != TRUE && more != FALSE) || positions == nullptr) return nullptr;
+            if ((more != TRUE && more != FALSE) || positions == nullptr) return false;
             for (ULONG i = 0; i < batch && enumerated.size() < count; ++i)
                 enumerated.push_back(positions[i]);
         }
-        if (enumerated.size() < count) return nullptr;
+        if (enumerated.size() < count) return false;
         glyphs = enumerated.data();
     }
     const FLONG accel = string->flAccel;
@@ -194,12 +258,12 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
     uint16_t* codes = nullptr;
     const bool fromHandles = byHandle || (symbol && osMajorVersion() < 5);
     if (fromHandles || symbol) {
-        if (!fromHandles && string->pwszOrg == nullptr) return nullptr;
+        if (!fromHandles && string->pwszOrg == nullptr) return false;
         if (m_textCodes.size() < count) {
             try {
                 m_textCodes.resize(count);
             } catch (const std::bad_alloc&) {
-                return nullptr;
+                return false;
             }
         }
         codes = m_textCodes.data();
@@ -210,7 +274,7 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
             for (ULONG i = 0; i < count; ++i)
                 codes[i] = static_cast<uint16_t>(string->pwszOrg[i] & 0xFFF);
     } else {
-        if (string->pwszOrg == nullptr) return nullptr;
+        if (string->pwszOrg == nullptr) return false;
         codes = reinterpret_cast<uint16_t*>(string->pwszOrg);
     }
     // The string keeps the steps between the positions, not the positions:
@@ -219,7 +283,7 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
         try {
             m_textPositions.resize(count);
         } catch (const std::bad_alloc&) {
-            return nullptr;
+            return false;
         }
     }
     GPoint* const points = m_textPositions.data();
@@ -251,8 +315,11 @@ GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
     }
     const bool handleReason = byHandle;
     const int32_t encoding = handleReason && font->flags() != 2 ? 1 : (symbol ? 3 : 16);
-    return new (std::nothrow)
-        GTextStringGraphic(font, codes, 0, encoding, points, static_cast<uint16_t>(count), nullptr);
+    made.codes = codes;
+    made.encoding = encoding;
+    made.positions = points;
+    made.count = static_cast<uint16_t>(count);
+    return true;
 }
 
 GFont* GDeviceNT::findManagedFont(FONTOBJ* font, int32_t& raster, const GDeviceFontDescription*& entry)

@@ -159,6 +159,11 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, uint16_t* codes, int32_t cod
     else if (codesOwned == 1)
         delete[] codes;
     m_text = std::make_unique<GTextString>(characters, count, 2, encoding);
+    placeAt(positions, count);
+}
+
+void GTextStringGraphic::placeAt(const GPoint* positions, uint16_t count)
+{
     if (count != 0) {
         m_x = positions[0].x();
         m_y = positions[0].y();
@@ -169,6 +174,41 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, uint16_t* codes, int32_t cod
     m_escapements =
         std::make_unique<GTextEscapements>((axes & 1) != 0 ? positionDifferences<0>(positions, count) : nullptr,
             (axes & 2) != 0 ? positionDifferences<1>(positions, count) : nullptr, count);
+}
+
+void GTextStringGraphic::assignRun(
+    GFont* font, uint16_t* codes, int32_t encoding, const GPoint* positions, uint16_t count)
+{
+    if (positions == nullptr || codes == nullptr) count = 0;
+    // A text that borrows its codes borrows the new ones; the serial numbers
+    // are taken in the order the constructor takes them.
+    if (count != 0 && m_text != nullptr && m_text->borrowWordsInstead(codes, count, encoding)) {
+        assignSerialNumber();
+        m_text->assignSerialNumber();
+        m_text->setKey(0);
+        m_font.reset(font);
+        m_totalAdvance = 0;
+        placeAt(positions, count);
+        return;
+    }
+    GTextStringGraphic made(font, codes, 0, encoding, positions, count, nullptr);
+    m_font = std::move(made.m_font);
+    m_text = std::move(made.m_text);
+    m_escapements = std::move(made.m_escapements);
+    m_totalAdvance = made.m_totalAdvance;
+    m_x = made.m_x;
+    m_y = made.m_y;
+    setSerialNumber(made.serialNumber());
+}
+
+void GTextStringGraphic::clearRun()
+{
+    m_font.reset();
+    if (m_text != nullptr && !m_text->borrowWordsInstead(nullptr, 0, 0)) m_text.reset();
+    m_escapements.reset();
+    m_totalAdvance = 0;
+    m_x = 0;
+    m_y = 0;
 }
 
 GTextStringGraphic::GTextStringGraphic(GFont* font, int32_t encoding, const void* text, const int16_t* widths,

@@ -80,6 +80,16 @@ public:
     int16_t y() const { return m_y; }
     // Deletes the current font, adopts `font` and answers it.
     GFont* replaceFont(GFont* font);
+    // The members and the serial number a run made of the same arguments in
+    // the driver's form with borrowed codes would have, in place of the
+    // current ones; the state and the key stay. Adopts `font`. For a run that
+    // nothing but its maker holds any more, which sends it again with other
+    // text.
+    void assignRun(GFont* font, uint16_t* codes, int32_t encoding, const GPoint* positions, uint16_t count);
+    // Deletes the font and the escapements, and the text unless it borrows
+    // its codes: that one borrows none, for assignRun to use again.
+    // totalAdvance, x and y become 0.
+    void clearRun();
     // 1 when the text is 16-bit and holds a code in the user-defined range
     // of its encoding, else 0.
     int32_t hasUserDefinedCharacters() const;
@@ -104,6 +114,8 @@ private:
     template <class Source>
     void restoreFields(Source& source);
     void prepareGlyphs() const;
+    // The origin and the escapements of `count` positions.
+    void placeAt(const GPoint* positions, uint16_t count);
 
     std::unique_ptr<GFont> m_font;
     std::unique_ptr<GTextString> m_text;

@@ -74,3 +74,11 @@ void GElementBlock::makeOwned()
     m_elements = copy;
     m_owned = true;
 }
+
+bool GElementBlock::borrowInstead(uint32_t count, const void* elements)
+{
+    if (m_owned || m_array || m_inline) return false;
+    m_count = elements == nullptr ? 0 : count;
+    m_elements = m_count == 0 ? nullptr : const_cast<void*>(elements);
+    return true;
+}

@@ -36,6 +36,9 @@ public:
 
     // Copies borrowed elements into an owned array, before any is written.
     void makeOwned();
+    // A block that owns nothing borrows `count` elements of its width
+    // instead (none for 0): true. An owning block stays as it is: false.
+    bool borrowInstead(uint32_t count, const void* elements);
 
     bool owned() const { return m_owned; }
     uint32_t count() const { return m_count; }

@@ -162,6 +162,17 @@ void GTextString::ownCharacters()
     if (m_characters != nullptr) m_characters->makeOwned();
 }
 
+bool GTextString::borrowWordsInstead(const uint16_t* codes, uint16_t length, int32_t encoding)
+{
+    GElementBlock* block = m_characters.get();
+    if (block == nullptr || m_charWidth != 2 || block->width() != GElementBlock::eWidth_Word ||
+        !block->borrowInstead(length, codes))
+        return false;
+    m_length = codes == nullptr ? 0 : length;
+    m_encoding = encoding;
+    return true;
+}
+
 bool GTextString::isSingleByteSet(int32_t characterSet)
 {
     return (characterSet >= 3 && characterSet <= 12) || characterSet == 14 || characterSet == 15 ||

@@ -77,6 +77,10 @@ public:
     // The 16-bit codes; null without characters.
     const uint16_t* wideChars() const;
     void ownCharacters();
+    // A text whose characters are borrowed 16-bit codes borrows `length`
+    // other codes (none when null) in the encoding instead: true. Any other
+    // text stays as it is: false.
+    bool borrowWordsInstead(const uint16_t* codes, uint16_t length, int32_t encoding);
 
     // Whether a character-set code counts as a single-byte set for
     // conversion.

@@ -144,11 +144,18 @@ std::set<std::recursive_mutex*>& semaphores()
     static auto* live = new std::set<std::recursive_mutex*>;
     return *live;
 }
+// The semaphore last found live: a driver takes and gives back one
+// semaphore many times in a row. Read and written under the lock; a deleted
+// semaphore is forgotten here first.
+std::recursive_mutex* g_lastSemaphore = nullptr;
 std::recursive_mutex* semaphoreOf(HSEMAPHORE handle)
 {
     std::lock_guard lock(semaphoresMutex());
     auto* m = static_cast<std::recursive_mutex*>(handle);
-    return semaphores().count(m) ? m : nullptr;
+    if (m != nullptr && m == g_lastSemaphore) return m;
+    if (!semaphores().count(m)) return nullptr;
+    g_lastSemaphore = m;
+    return m;
 }
 
 // A file mapped as memory, or a code library, behind an engine module handle.
@@ -323,6 +330,7 @@ void EngDeleteSemaphore(HSEMAPHORE hsem)
         std::lock_guard lock(semaphoresMutex());
         auto* candidate = static_cast<std::recursive_mutex*>(hsem);
         if (semaphores().erase(candidate)) m = candidate;
+        if (candidate == g_lastSemaphore) g_lastSemaphore = nullptr;
     }
     delete m;
 }

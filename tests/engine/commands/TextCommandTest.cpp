@@ -16,6 +16,7 @@
 #include "engine/fonts/GTextEscapements.h"
 #include "engine/fonts/GTextString.h"
 #include "engine/foundation/MHandle.h"
+#include "engine/graphics/GGraphicBundle.h"
 #include "engine/host/HostOSFactory.h"
 #include "tests/engine/commands/CommandTestSupport.h"
 #include "tests/engine/fonts/TestFonts.h"
@@ -513,6 +514,69 @@ TEST(TextStringGraphicTest, TheFirstDifferentMemberMakesTwoStringsDifferent)
     EXPECT_FALSE(base->isEquivalent(nullptr));
     const GRectangleGraphic rectangle(GRect(0, 0, 1, 1), nullptr, 0);
     EXPECT_FALSE(base->isEquivalent(&rectangle));
+}
+
+TEST(TextStringGraphicTest, ARunAssignedAgainIsTheRunItsArgumentsMakeAndKeepsItsState)
+{
+    std::vector<uint16_t> first {'a', 'b', 'c'};
+    std::vector<GPoint> firstPoints {{10, 20}, {15, 20}, {21, 20}};
+    std::vector<uint16_t> second {0x3042, 'x'};
+    std::vector<GPoint> secondPoints {{40, 7}, {40, 19}};
+    const MHandle<GTextStringGraphic> run(
+        new GTextStringGraphic(textProbeFont(), first.data(), 0, 16, firstPoints.data(), 3, new GGraphicBundle));
+    run->setKey(5);
+    const MPersistentObject* state = run->state();
+
+    GFont* font = textProbeFont(3);
+    const uint32_t serial = MPersistentObject::serialCounter();
+    run->assignRun(font, second.data(), 1, secondPoints.data(), 2);
+    // Taken as a new run would take it: the next serial number.
+    EXPECT_EQ(run->serialNumber(), serial);
+    EXPECT_EQ(run->font(), font);
+    EXPECT_EQ(run->state(), state);
+    EXPECT_EQ(run->key(), 5);
+    const GTextStringGraphic made(textProbeFont(3), second.data(), 0, 1, secondPoints.data(), 2, nullptr);
+    EXPECT_EQ(textCodesOf(*run->textString()), (std::vector<uint16_t> {0x3042, 'x'}));
+    EXPECT_EQ(run->textString()->encoding(), 1);
+    EXPECT_EQ(run->x(), 40);
+    EXPECT_EQ(run->y(), 7);
+    EXPECT_EQ(run->escapements()->xArray(), nullptr);
+    EXPECT_EQ(textArrayOf(run->escapements()->yArray(), 2), (std::vector<int16_t> {12, 0}));
+    EXPECT_TRUE(run->textString()->isEquivalent(made.textString()));
+    EXPECT_TRUE(run->escapements()->isEquivalent(made.escapements()));
+    EXPECT_EQ(run->totalAdvance(), made.totalAdvance());
+
+    // Emptied, the run keeps a text that borrows nothing, and borrows the
+    // codes of the next run in it.
+    run->clearRun();
+    EXPECT_EQ(run->font(), nullptr);
+    ASSERT_NE(run->textString(), nullptr);
+    const GTextString* kept = run->textString();
+    EXPECT_EQ(kept->length(), 0);
+    EXPECT_EQ(kept->wideChars(), nullptr);
+    EXPECT_EQ(run->escapements(), nullptr);
+    EXPECT_EQ(run->x(), 0);
+    EXPECT_EQ(run->y(), 0);
+    EXPECT_EQ(run->state(), state);
+    GFont* nextFont = textProbeFont();
+    const uint32_t again = MPersistentObject::serialCounter();
+    run->assignRun(nextFont, first.data(), 16, firstPoints.data(), 3);
+    const GTextStringGraphic fresh(textProbeFont(), first.data(), 0, 16, firstPoints.data(), 3, nullptr);
+    EXPECT_EQ(run->textString(), kept);
+    EXPECT_EQ(kept->wideChars(), first.data());
+    EXPECT_EQ(run->serialNumber(), again);
+    EXPECT_EQ(kept->serialNumber(), again + 1);
+    EXPECT_EQ(run->escapements()->serialNumber(), again + 2);
+    EXPECT_TRUE(run->textString()->isEquivalent(fresh.textString()));
+    EXPECT_TRUE(run->escapements()->isEquivalent(fresh.escapements()));
+    EXPECT_EQ(run->x(), fresh.x());
+    EXPECT_EQ(run->y(), fresh.y());
+    EXPECT_EQ(run->totalAdvance(), fresh.totalAdvance());
+
+    // Codes the text owns are not given up: a new text borrows the codes.
+    run->textString()->ownCharacters();
+    run->clearRun();
+    EXPECT_EQ(run->textString(), nullptr);
 }
 
 TEST(TextStringGraphicTest, OwnDataMakesTheCommandIndependentOfTheCallersBuffers)
