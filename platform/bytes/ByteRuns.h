@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -192,16 +193,19 @@ inline void equalNeighbourBits(const uint8_t* bytes, size_t count, uint64_t* bit
     byte_runs::fillBits(from, count, bits, sixteen, one);
 }
 
-// Bit j set when a[j] differs from b[j], for j below `count`; the bits from
-// `count` up to the end of the last word are 0. Writes byteBitWords(count)
-// words.
-inline void differingByteBits(const uint8_t* a, const uint8_t* b, size_t count, uint64_t* bits)
+namespace byte_runs {
+
+// Marks the bytes of `a` that differ from `b`; where `b` may be written
+// (Seed not const), copies `a` over it on the way.
+template <class Seed>
+inline void markDifferingBytes(const uint8_t* a, Seed* b, size_t count, uint64_t* bits)
 {
     if (count == 0) return;
 #if defined(__SSE2__)
     const auto sixteen = [a, b](size_t at) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        if constexpr (!std::is_const_v<Seed>) _mm_storeu_si128(reinterpret_cast<__m128i*>(b + at), x);
         return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
     };
 #else
@@ -209,9 +213,34 @@ inline void differingByteBits(const uint8_t* a, const uint8_t* b, size_t count, 
 #endif
     size_t from = 0;
 #if defined(KV_BYTE_RUNS_AVX2) && defined(__SSE2__)
-    if (count >= 64 && byte_runs::hasAvx2()) from = byte_runs::differingWords256(a, b, count, bits);
+    if (count >= 64 && hasAvx2()) {
+        if constexpr (std::is_const_v<Seed>) {
+            from = differingWords256(a, b, count, bits);
+        } else {
+            // The last partial word from the row's last 64 bytes: a row of
+            // text is a few hundred bytes, and its last bytes one at a time
+            // cost a twentieth of its encoding.
+            from = differingCopyingWords256(a, b, count, bits);
+            if (from < count) bits[from / 64] = lastDifferingCopyingWord256(a, b, count - from, count);
+            return;
+        }
+    }
 #endif
-    byte_runs::fillBits(from, count, bits, sixteen, [a, b](size_t at) { return a[at] != b[at]; });
+    fillBits(from, count, bits, sixteen, [a, b](size_t at) {
+        const bool differs = a[at] != b[at];
+        if constexpr (!std::is_const_v<Seed>) b[at] = a[at];
+        return differs;
+    });
+}
+
+}  // namespace byte_runs
+
+// Bit j set when a[j] differs from b[j], for j below `count`; the bits from
+// `count` up to the end of the last word are 0. Writes byteBitWords(count)
+// words.
+inline void differingByteBits(const uint8_t* a, const uint8_t* b, size_t count, uint64_t* bits)
+{
+    byte_runs::markDifferingBytes(a, b, count, bits);
 }
 
 // As differingByteBits, and copies `a` over `b` on the way: an encoder that
@@ -219,33 +248,7 @@ inline void differingByteBits(const uint8_t* a, const uint8_t* b, size_t count, 
 // second pass over both.
 inline void differingByteBitsCopying(const uint8_t* a, uint8_t* b, size_t count, uint64_t* bits)
 {
-    if (count == 0) return;
-#if defined(__SSE2__)
-    const auto sixteen = [a, b](size_t at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + at), x);
-        return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
-    };
-#else
-    const auto sixteen = [](size_t) { return 0u; };
-#endif
-    size_t from = 0;
-#if defined(KV_BYTE_RUNS_AVX2) && defined(__SSE2__)
-    if (count >= 64 && byte_runs::hasAvx2()) {
-        // The last partial word from the row's last 64 bytes: a row of text
-        // is a few hundred bytes, and its last bytes one at a time cost a
-        // twentieth of its encoding.
-        from = byte_runs::differingCopyingWords256(a, b, count, bits);
-        if (from < count) bits[from / 64] = byte_runs::lastDifferingCopyingWord256(a, b, count - from, count);
-        return;
-    }
-#endif
-    byte_runs::fillBits(from, count, bits, sixteen, [a, b](size_t at) {
-        const bool differs = a[at] != b[at];
-        b[at] = a[at];
-        return differs;
-    });
+    byte_runs::markDifferingBytes(a, b, count, bits);
 }
 
 // The bits of a bitmap from bit `from` on, as the low bits of a word; the
