@@ -202,6 +202,24 @@ TEST_F(GdisimPageTest, TheSameSourceDrawnWithAnotherFlipIsFlippedAnew)
     expectPagesAgree(script, 1, "cached-flip");
 }
 
+// Lines drawn one after another with nothing between them go out in the
+// text command the line before was sent in, its run and text filled anew:
+// each line prints its own words, longer or shorter than the line before,
+// in Ghostscript's picture of the job as on the engine's page. A job that
+// keeps its pages to print them in another order keeps each line's command.
+TEST_F(GdisimPageTest, LinesDrawnOneAfterAnotherPrintTheirOwnWords)
+{
+    const std::string script = documentOf("startpage\n"
+                                          "text 300 400 \"The longest line of this page\" size=100\n"
+                                          "text 300 600 \"Short\" size=100\n"
+                                          "text 300 800 \"Another line and longer again\" size=100\n"
+                                          "text 300 1000 \"Wee\" size=75\n"
+                                          "text 300 1200 \"Small words of bitmap size\" size=75\n"
+                                          "sendpage\n");
+    expectPagesAgree(script, 1, "lines-in-turn");
+    expectPagesAgree(script, 1, "lines-in-turn-stored", "ReversePageOrder:1");
+}
+
 // In render mode 2 the text of the first band goes to the printer as text,
 // in the colour its brush index stands for: each grey run is printed at the
 // level the engine draws it at in the band. The index used to be read as a
