@@ -109,11 +109,16 @@ public:
         const auto start = std::chrono::steady_clock::now();
         const bool ok = document();
         m_sampled += std::chrono::steady_clock::now() - start;
-        for (const auto& [name, time] : m_device.entryTimes())
+        m_sampledCalls = 0;
+        for (const auto& [name, time] : m_device.entryTimes()) {
             m_inEntries += time.spent;
+            m_sampledCalls += time.calls;
+        }
         m_device.timeEntries(false);
         return ok;
     }
+    // The driver entries the last sampled document called.
+    uint64_t callsPerDocument() const { return m_sampledCalls; }
     void report(benchmark::State& state) const
     {
         if (m_sampled.count() > 0)
@@ -125,6 +130,7 @@ private:
     uint64_t m_documents = 0;
     std::chrono::nanoseconds m_sampled {};    // the sampled documents
     std::chrono::nanoseconds m_inEntries {};  // inside their entries
+    uint64_t m_sampledCalls = 0;
 };
 
 // The printer takes the jobs spooled so far, untimed, as a printer empties

@@ -79,18 +79,17 @@ void BM_DocumentThroughDriverEntries(benchmark::State& state)
         state.SkipWithError(bench.problem.c_str());
         return;
     }
-    std::vector<std::string> calls;
-    kv::gdi::DeviceContext device(*bench.driver, kPrinter, &calls);
+    // Untraced, as a real engine keeps no trace: the sampled documents count
+    // the entries called.
+    kv::gdi::DeviceContext device(*bench.driver, kPrinter);
     if (!device.enable(benchDevMode())) {
         state.SkipWithError("the PDEV was refused");
         return;
     }
-    size_t perDocument = 0;
     uint64_t jobBytes = 0;
     const uint32_t blocksBefore = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory);
     bench::EntryShare share(device);
     for (auto _ : state) {
-        calls.clear();
         const bool ok = share.time([&] {
             bool done = device.startDoc(u"Bench");
             for (int n = 0; done && n < kPages; ++n)
@@ -101,7 +100,6 @@ void BM_DocumentThroughDriverEntries(benchmark::State& state)
             state.SkipWithError("the job failed");
             break;
         }
-        perDocument = calls.size();
         if (jobBytes == 0) {
             state.PauseTiming();
             jobBytes = bench::endedJobBytes();
@@ -112,7 +110,7 @@ void BM_DocumentThroughDriverEntries(benchmark::State& state)
     const double blocks = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory) - blocksBefore;
     share.report(state);
     device.disable();
-    state.counters["DDI calls/page"] = static_cast<double>(perDocument) / kPages;
+    state.counters["DDI calls/page"] = static_cast<double>(share.callsPerDocument()) / kPages;
     state.counters["heap blocks/page"] = blocks / static_cast<double>(state.iterations() * kPages);
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
@@ -233,25 +231,23 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
         return;
     }
     const auto pages = samplePages();
-    std::vector<std::string> calls;
-    kv::gdi::DeviceContext device(*bench.driver, kPrinter, &calls);
+    // Untraced, as a real engine keeps no trace: the sampled documents count
+    // the entries called.
+    kv::gdi::DeviceContext device(*bench.driver, kPrinter);
     if (!device.enable(benchDevMode())) {
         state.SkipWithError("the PDEV was refused");
         return;
     }
     const double blockNanoseconds = debugHeapBlockNanoseconds();
-    size_t perDocument = 0;
     uint64_t jobBytes = 0;
     const uint32_t blocksBefore = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory);
     bench::EntryShare share(device);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        calls.clear();
         if (!share.time([&] { return bench::printDocument(device, pages); })) {
             state.SkipWithError("the job failed");
             break;
         }
-        perDocument = calls.size();
         if (jobBytes == 0) {
             state.PauseTiming();
             jobBytes = bench::endedJobBytes();
@@ -264,7 +260,8 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
     share.report(state);
     device.disable();
     const double pageCount = static_cast<double>(state.iterations() * pages.size());
-    state.counters["DDI calls/page"] = static_cast<double>(perDocument) / static_cast<double>(pages.size());
+    state.counters["DDI calls/page"] =
+        static_cast<double>(share.callsPerDocument()) / static_cast<double>(pages.size());
     state.counters["pages/s"] = benchmark::Counter(pageCount, benchmark::Counter::kIsRate);
     state.counters["heap blocks/page"] = blocks / pageCount;
     state.counters["heap ns/block"] = blockNanoseconds;
