@@ -364,9 +364,9 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     job.submitted = static_cast<int64_t>(std::time(nullptr));
 
     // The printer is looked up in the state, read once under its exclusive
-    // lock, and the job's ID comes from the counter kept beside it under the
-    // same lock, so IDs are unique across processes; a data file left by an
-    // earlier job only costs another ID. The data file is made and locked,
+    // lock, and the job's ID comes from the counter kept in the lock file
+    // under the same lock, so IDs are unique across processes; a data file
+    // left by an earlier job only costs another ID. The data file is made and locked,
     // and the job's record written, under that lock too, so that no reader
     // of the jobs (who takes it shared) sees the data file unlocked and takes
     // it for a dead writer's, nor the record half-written. A refused document
@@ -381,7 +381,7 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     // the data file cannot be made for want of it.
     std::filesystem::path spool = HostConfig::rememberedSpoolDirectory();
     JobPaths paths;
-    const bool stateRead = withStateLocked([&](SpoolerState& s) {
+    const bool stateRead = withStateLocked([&](SpoolerState& s, const StateLock& lock) {
         const PrinterRecord* printer = s.findPrinter(handle->printer);
         if (!printer) {
             refusal = ERROR_PRINTER_DELETED;
@@ -396,7 +396,7 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
         if (refusal == 0 && !isKnownDataType(job.dataType)) refusal = ERROR_INVALID_DATATYPE;
         if (refusal == 0 && SpoolerFaults::current().startDocFails) refusal = ERROR_ACCESS_DENIED;
         if (refusal != 0) return false;
-        JobCounter counter(s);
+        JobCounter counter(lock, s);
         auto createData = [&] {
             return createExclusiveFile(
                 [&](int) -> std::optional<std::filesystem::path> {

@@ -38,9 +38,10 @@ constexpr std::string_view kEndRecord = "end ";
 constexpr size_t kMaxStateBytes = 64u << 20;
 
 std::filesystem::path stateFile() { return statePath("spooler/state"); }
-std::filesystem::path jobCounterFile() { return statePath("spooler/nextjob"); }
+// Where builds before the lock file kept the job count.
+std::filesystem::path earlierJobCounterFile() { return statePath("spooler/nextjob"); }
 
-// The job counter's file: the ID as five digits and a line end.
+// The job count as kept: the ID as five digits and a line end.
 constexpr size_t kJobCounterBytes = 6;
 constexpr DWORD kLastJobId = 99999;
 
@@ -581,7 +582,7 @@ namespace {
 // read's and memory's failures told as the spooler tells them. `sweep`
 // removes the temporaries dead writers left, which only a call that may
 // write needs.
-BOOL underExclusiveLock(bool sweep, const std::function<BOOL(SpoolerState&)>& use)
+BOOL underExclusiveLock(bool sweep, const std::function<BOOL(SpoolerState&, const StateLock&)>& use)
 {
     try {
         StateLock lock(true);
@@ -594,7 +595,7 @@ BOOL underExclusiveLock(bool sweep, const std::function<BOOL(SpoolerState&)>& us
             SetLastError(ERROR_BADDB);
             return FALSE;
         }
-        return use(state);
+        return use(state, lock);
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
@@ -609,7 +610,7 @@ BOOL underExclusiveLock(bool sweep, const std::function<BOOL(SpoolerState&)>& us
 BOOL updateState(const std::function<bool(SpoolerState&)>& change)
 {
     std::vector<Notice> notices;
-    const BOOL changed = underExclusiveLock(true, [&](SpoolerState& state) -> BOOL {
+    const BOOL changed = underExclusiveLock(true, [&](SpoolerState& state, const StateLock&) -> BOOL {
         if (!change(state)) return FALSE;
         if (!state.notices.empty()) ++state.changeCount;
         if (!SpoolerFaults::storeMayProceed() || !writeUnlocked(state)) {
@@ -625,11 +626,12 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change)
     return changed;
 }
 
-BOOL withStateLocked(const std::function<bool(SpoolerState&)>& use)
+BOOL withStateLocked(const std::function<bool(SpoolerState&, const StateLock&)>& use)
 {
     // Nothing is written, so the writers' temporaries are left to the next
     // read that may write.
-    return underExclusiveLock(false, [&](SpoolerState& state) -> BOOL { return use(state) ? TRUE : FALSE; });
+    return underExclusiveLock(
+        false, [&](SpoolerState& state, const StateLock& lock) -> BOOL { return use(state, lock) ? TRUE : FALSE; });
 }
 
 namespace {
@@ -664,21 +666,19 @@ DWORD pastSpooledJobs()
 
 }  // namespace
 
-JobCounter::JobCounter(const SpoolerState& state)
+JobCounter::JobCounter(const StateLock& lock, const SpoolerState& state) : m_fd(lock.fd())
 {
-    m_fd = ::open(jobCounterFile().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     char text[kJobCounterBytes + 1] = {};
     const ssize_t got = m_fd >= 0 ? ::pread(m_fd, text, sizeof text, 0) : -1;
     m_next = got > 0 ? counterValue(std::string_view(text, static_cast<size_t>(got))) : 0;
     m_whole = m_next != 0;
     if (m_whole) return;
+    const InputBytes earlier = readInputFile(earlierJobCounterFile(), kJobCounterBytes + 1);
+    m_earlierFile = earlier.fault != InputFault::eMissing;
+    if (earlier) m_next = counterValue(earlier.bytes);
+    if (m_next != 0) return;
     m_next = state.nextJobId >= 1 && state.nextJobId <= kLastJobId ? state.nextJobId : 1;
     if (const DWORD past = pastSpooledJobs(); past > m_next) m_next = past;
-}
-
-JobCounter::~JobCounter()
-{
-    if (m_fd >= 0) ::close(m_fd);
 }
 
 DWORD JobCounter::take()
@@ -694,8 +694,14 @@ bool JobCounter::store()
     std::snprintf(text, sizeof text, "%05u\n", static_cast<unsigned>(m_next));
     // Always the same length, so the write replaces a whole count; a file
     // that held something else is cut to it.
-    return m_fd >= 0 && writeAllAt(m_fd, text, kJobCounterBytes, 0) == 0 &&
+    const bool stored = m_fd >= 0 && writeAllAt(m_fd, text, kJobCounterBytes, 0) == 0 &&
         (m_whole || ::ftruncate(m_fd, kJobCounterBytes) == 0);
+    // The earlier build's count would only go stale beside the lock file's.
+    if (stored && m_earlierFile) {
+        std::error_code ec;
+        std::filesystem::remove(earlierJobCounterFile(), ec);
+    }
+    return stored;
 }
 
 void resetState()
@@ -704,7 +710,10 @@ void resetState()
     StateLock lock(true);
     std::error_code ec;
     std::filesystem::remove(stateFile(), ec);
-    std::filesystem::remove(jobCounterFile(), ec);
+    // The lock file stays, held by others perhaps; only its count goes (one
+    // that could not be cut only costs IDs).
+    [[maybe_unused]] const int cut = lock.held() ? ::ftruncate(lock.fd(), 0) : 0;
+    std::filesystem::remove(earlierJobCounterFile(), ec);
     for (const auto& entry : std::filesystem::directory_iterator(HostConfig::spoolDirectory(), ec)) {
         std::string ext = entry.path().extension().string();
         if (ext == ".SPL" || ext == ".SHD") std::filesystem::remove(entry.path(), ec);

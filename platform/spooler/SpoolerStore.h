@@ -87,7 +87,9 @@ bool parseState(std::string_view text, SpoolerState& state);
 std::string serialiseState(const SpoolerState& state);
 
 // Holds the spooler's lock (a lock file under the state root), shared or
-// exclusive, for the object's life; safe between threads and processes.
+// exclusive, for the object's life; safe between threads and processes. The
+// lock file also keeps the job counter (JobCounter), which only the holder of
+// the exclusive lock reads or writes.
 class StateLock {
 public:
     explicit StateLock(bool exclusive);
@@ -95,6 +97,7 @@ public:
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
     bool held() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
 
 private:
     int m_fd = -1;
@@ -116,37 +119,40 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change);
 // Runs `use` on the stored state under the exclusive lock, as updateState
 // does, but never writes the state back: for a change kept in files of its
 // own (a job's start) that must find the state as it is and keep every
-// change of it out meanwhile. Answers what `use` answered, or FALSE with the
-// last error set as updateState sets it.
-BOOL withStateLocked(const std::function<bool(SpoolerState&)>& use);
+// change of it out meanwhile. `use` is given the lock it runs under. Answers
+// what `use` answered, or FALSE with the last error set as updateState sets
+// it.
+BOOL withStateLocked(const std::function<bool(SpoolerState&, const StateLock&)>& use);
 
-// The job IDs handed out, 1 to 99999 and round again, kept in a file of
-// their own beside the state ("nextjob", the next ID as five digits and a
-// line end) so that a job's start leaves the printers' set-up alone. Used
-// only under the state's exclusive lock (withStateLocked), which makes each
-// ID go to one job across threads and processes. The file is rewritten in
-// place and not waited for: a lost or stale count only costs IDs, since
-// each job's data file is created exclusively and a taken name moves on to
-// the next ID. A missing or damaged file goes on from the state's own next
-// ID (the one builds before the file kept), or past the highest job whose
-// data file is still spooled.
+// The job IDs handed out, 1 to 99999 and round again, kept in the lock file
+// itself (the next ID as five digits and a line end), which every job's
+// start holds open already, so that a start leaves the printers' set-up
+// alone and opens no other file for its ID. Used only under the exclusive
+// lock (withStateLocked), which makes each ID go to one job across threads
+// and processes. The count is rewritten in place and not waited for: a lost
+// or stale count only costs IDs, since each job's data file is created
+// exclusively and a taken name moves on to the next ID. A lock file without
+// a whole count goes on from the file "nextjob" beside the state, where
+// earlier builds kept the count (removed once the lock file holds it), else
+// from the state's own next ID (the one builds before either kept), or past
+// the highest job whose data file is still spooled.
 class JobCounter {
 public:
-    explicit JobCounter(const SpoolerState& state);
-    ~JobCounter();
+    JobCounter(const StateLock& lock, const SpoolerState& state);
     JobCounter(const JobCounter&) = delete;
     JobCounter& operator=(const JobCounter&) = delete;
 
     // The next ID, counted as taken.
     DWORD take();
     // Writes the next ID back; false when it could not be written (the
-    // next start then falls back as on a damaged file).
+    // next start then falls back as on a damaged count).
     bool store();
 
 private:
-    int m_fd = -1;
+    int m_fd = -1;  // the lock's, not owned
     DWORD m_next = 1;
-    bool m_whole = false;  // the file held a count when read
+    bool m_whole = false;        // the lock file held a count when read
+    bool m_earlierFile = false;  // the count came from an earlier build's file
 };
 
 // Removes the stored state and every spooled job.

@@ -364,35 +364,42 @@ TEST_F(PrintJobsTest, JobIdsGoOnAcrossProcessesAfterTheQueueWasEmptied)
     ASSERT_TRUE(runInChild([&] { return spoolOne() == 3; }));
     EXPECT_EQ(SpoolerControl::removeEndedJobs(), 1u);
     EXPECT_EQ(spoolOne(), 4u);
-    EXPECT_EQ(fileBytes(kv::platform::statePath("spooler/nextjob")), "00005\n");
+    EXPECT_EQ(fileBytes(kv::platform::statePath("spooler/lock")), "00005\n");
 }
 
-// The count of job IDs as the file beside the state holds it, and what a
-// start does when that file is missing (as builds before it left the spool)
-// or damaged: it goes on from the state's own count, past the jobs still
-// spooled, and the file is written whole again.
-TEST_F(PrintJobsTest, AMissingOrDamagedJobCountGoesOnFromTheStateOrPastTheSpooledJobs)
+// The count of job IDs as the lock file holds it, and what a start does when
+// the lock file holds none: it goes on from the count an earlier build kept
+// in the file "nextjob" beside the state, else (that file missing or
+// damaged) from the state's own count, past the jobs still spooled. The count
+// is written whole into the lock file again, and the earlier file goes.
+TEST_F(PrintJobsTest, AMissingOrDamagedJobCountGoesOnFromTheEarlierFileTheStateOrPastTheSpooledJobs)
 {
     struct Case {
         const char* name;
-        std::optional<std::string> counter;  // the file's bytes; none: no file
+        std::string lock;                    // the lock file's bytes
+        std::optional<std::string> earlier;  // the earlier file's bytes; none: no file
         bool spooledJob;                     // a job 00050 ended in the queue
         DWORD id;                            // the ID the next job gets
     };
     const Case cases[] = {
-        {"the state's count", std::nullopt, false, 40},
-        {"the file's count", "00123\n", false, 123},
-        {"the last ID, then round", "99999\n", false, 99999},
-        {"words", "next job twelve\n", false, 40},
-        {"no ID 0", "00000\n", false, 40},
-        {"cut", "0012", false, 40},
-        {"a count with more after it", "00007\n00008\n", false, 40},
-        {"empty", "", false, 40},
-        {"missing, past a spooled job", std::nullopt, true, 51},
-        {"damaged, past a spooled job", "x", true, 51},
-        {"the file's count, even below a spooled job", "00009\n", true, 9},
+        {"the state's count", "", std::nullopt, false, 40},
+        {"the lock file's count", "00123\n", std::nullopt, false, 123},
+        {"the lock file's over the earlier file's", "00123\n", "00077\n", false, 123},
+        {"the last ID, then round", "99999\n", std::nullopt, false, 99999},
+        {"words", "next job twelve\n", std::nullopt, false, 40},
+        {"no ID 0", "00000\n", std::nullopt, false, 40},
+        {"cut", "0012", std::nullopt, false, 40},
+        {"a count with more after it", "00007\n00008\n", std::nullopt, false, 40},
+        {"missing, past a spooled job", "", std::nullopt, true, 51},
+        {"damaged, past a spooled job", "x", std::nullopt, true, 51},
+        {"the lock file's count, even below a spooled job", "00009\n", std::nullopt, true, 9},
+        {"the earlier file's count", "", "00077\n", false, 77},
+        {"the earlier file's count, even below a spooled job", "", "00009\n", true, 9},
+        {"the earlier file damaged", "", "77\n", false, 40},
+        {"the earlier file with more after it", "x", "00077\n00078\n", true, 51},
     };
-    const std::filesystem::path counter = kv::platform::statePath("spooler/nextjob");
+    const std::filesystem::path lock = kv::platform::statePath("spooler/lock");
+    const std::filesystem::path earlier = kv::platform::statePath("spooler/nextjob");
     const std::filesystem::path spool = HostConfig::spoolDirectory();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,8 +409,9 @@ TEST_F(PrintJobsTest, AMissingOrDamagedJobCountGoesOnFromTheStateOrPastTheSpoole
             s.nextJobId = 40;
             return true;
         }));
-        std::filesystem::remove(counter);
-        if (c.counter) writeFileBytes(counter, *c.counter);
+        writeFileBytes(lock, c.lock);
+        std::filesystem::remove(earlier);
+        if (c.earlier) writeFileBytes(earlier, *c.earlier);
         if (c.spooledJob) {
             writeFileBytes(spool / "00050.SPL", "left");
             SpooledJob left;
@@ -418,7 +426,9 @@ TEST_F(PrintJobsTest, AMissingOrDamagedJobCountGoesOnFromTheStateOrPastTheSpoole
         const DWORD next = c.id == 99999 ? 1 : c.id + 1;
         char whole[8];
         std::snprintf(whole, sizeof whole, "%05u\n", static_cast<unsigned>(next));
-        EXPECT_EQ(fileBytes(counter), whole);
+        EXPECT_EQ(fileBytes(lock), whole);
+        // Looked at (and removed) only when the lock file holds no count.
+        EXPECT_EQ(std::filesystem::exists(earlier), c.earlier && c.id == 123);
         EXPECT_EQ(startDoc(h, "next", nullptr), next);
         ASSERT_TRUE(EndDocPrinter(h));
         EXPECT_TRUE(ClosePrinter(h));
