@@ -6,8 +6,10 @@
 #include "platform/host/StateRoot.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,7 +37,7 @@ constexpr size_t kMaxConfigBytes = 64 * 1024;
 // until HostConfig::reload. A file past kMaxConfigBytes is not read.
 struct ConfigCache {
     std::mutex mutex;
-    std::filesystem::path file;
+    std::filesystem::path root;  // the state root the file was read under
     bool loaded = false;
     std::map<std::string, std::string> values;
 };
@@ -48,19 +50,19 @@ ConfigCache& configCache()
 
 std::string configFileValue(const std::string& name)
 {
-    const std::filesystem::path file = stateRoot() / "host.conf";
+    const std::filesystem::path root = stateRoot();
     ConfigCache& cache = configCache();
     std::lock_guard<std::mutex> guard(cache.mutex);
-    if (!cache.loaded || cache.file.native() != file.native()) {
+    if (!cache.loaded || cache.root.native() != root.native()) {
         cache.values.clear();
-        std::istringstream in(readWholeFile(file, kMaxConfigBytes).value_or(std::string()));
+        std::istringstream in(readWholeFile(root / "host.conf", kMaxConfigBytes).value_or(std::string()));
         std::string line;
         while (std::getline(in, line)) {
             auto eq = line.find('=');
             if (eq == std::string::npos || line[0] == '#') continue;
             cache.values.emplace(trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1)));
         }
-        cache.file = file;
+        cache.root = root;
         cache.loaded = true;
     }
     auto it = cache.values.find(name);
@@ -139,7 +141,24 @@ std::filesystem::path configuredPath(const std::string& name, const std::filesys
 
 std::filesystem::path windowsPath() { return configuredPath("WINDOWS_DIR", stateRoot() / "windows"); }
 std::filesystem::path systemPath() { return configuredPath("SYSTEM_DIR", windowsPath() / "system32"); }
-std::filesystem::path spoolPath() { return configuredPath("SPOOL_DIR", systemPath() / "spool" / "printers"); }
+std::filesystem::path spoolPath()
+{
+    // Named by every job's start: joined anew only when a value it comes
+    // from has changed since this thread last joined it.
+    struct Joined {
+        std::string root, windows, system, spool;
+        std::filesystem::path path;
+    };
+    thread_local std::optional<Joined> joined;
+    Joined now {stateRoot().native(), HostConfig::value("WINDOWS_DIR"), HostConfig::value("SYSTEM_DIR"),
+        HostConfig::value("SPOOL_DIR"), {}};
+    if (joined && joined->root == now.root && joined->windows == now.windows && joined->system == now.system &&
+        joined->spool == now.spool)
+        return joined->path;
+    now.path = configuredPath("SPOOL_DIR", systemPath() / "spool" / "printers");
+    joined = std::move(now);
+    return joined->path;
+}
 
 }  // namespace
 
@@ -153,8 +172,19 @@ void HostConfig::reload()
 
 std::string HostConfig::value(const std::string& name)
 {
-    std::string envName = "KV_HOST_" + name;
-    if (const char* env = std::getenv(envName.c_str()); env && *env) return env;
+    // The variable's name is made on the stack: values are asked for on
+    // every job's start.
+    constexpr std::string_view kPrefix = "KV_HOST_";
+    std::array<char, 64> envName;
+    const char* env = nullptr;
+    if (kPrefix.size() + name.size() < envName.size()) {
+        std::memcpy(envName.data(), kPrefix.data(), kPrefix.size());
+        std::memcpy(envName.data() + kPrefix.size(), name.c_str(), name.size() + 1);
+        env = std::getenv(envName.data());
+    } else {
+        env = std::getenv((std::string(kPrefix) + name).c_str());
+    }
+    if (env && *env) return env;
     return configFileValue(name);
 }
 

@@ -79,6 +79,31 @@ TEST(HostConfigTest, ConfiguredOrExistingFoldersKeepTheirMode)
     EXPECT_EQ(kv::test::fileMode(kv::platform::statePath("registry/machine.hive").parent_path()), 0700u);
 }
 
+// The spool directory's path is kept between jobs; it still follows each
+// setting it comes from, in the environment or in the file, and the root.
+TEST(HostConfigTest, TheRememberedSpoolDirectoryFollowsItsSettings)
+{
+    kv::test::TempStateRoot root;
+    EXPECT_EQ(HostConfig::rememberedSpoolDirectory(), root.path() / "windows/system32/spool/printers");
+    setenv("KV_HOST_WINDOWS_DIR", (root.path() / "win").c_str(), 1);
+    EXPECT_EQ(HostConfig::rememberedSpoolDirectory(), root.path() / "win/system32/spool/printers");
+    setenv("KV_HOST_SYSTEM_DIR", (root.path() / "sys").c_str(), 1);
+    EXPECT_EQ(HostConfig::rememberedSpoolDirectory(), root.path() / "sys/spool/printers");
+    unsetenv("KV_HOST_SYSTEM_DIR");
+    unsetenv("KV_HOST_WINDOWS_DIR");
+    std::ofstream(root.path() / "host.conf") << "SPOOL_DIR=" << (root.path() / "queue").string() << "\n";
+    HostConfig::reload();
+    EXPECT_EQ(HostConfig::rememberedSpoolDirectory(), root.path() / "queue");
+    EXPECT_TRUE(fs::is_directory(root.path() / "queue"));
+    {
+        kv::test::TempStateRoot other;
+        EXPECT_EQ(HostConfig::rememberedSpoolDirectory(), other.path() / "windows/system32/spool/printers");
+    }
+    EXPECT_EQ(HostConfig::rememberedSpoolDirectory(), root.path() / "queue");
+    fs::remove(root.path() / "host.conf");
+    HostConfig::reload();
+}
+
 TEST(HostConfigTest, MillisecondsArePlainDecimalDigits)
 {
     kv::test::TempStateRoot root;
