@@ -366,11 +366,11 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     // The printer is looked up in the state, read once under its exclusive
     // lock, and the job's ID comes from the counter kept in the lock file
     // under the same lock, so IDs are unique across processes; a data file
-    // left by an earlier job only costs another ID. The data file is made and locked,
-    // and the job's record written, under that lock too, so that no reader
-    // of the jobs (who takes it shared) sees the data file unlocked and takes
-    // it for a dead writer's, nor the record half-written. A refused document
-    // changes nothing.
+    // left by an earlier job only costs another ID. The data file is made
+    // and locked, and the job's record written, under that lock too, so that
+    // no reader of the jobs (who takes it shared) sees the data file unlocked
+    // and takes it for a dead writer's, nor the record half-written. A
+    // refused document changes nothing.
     DWORD refusal = 0;
     bool recorded = false;
     int recordFd = -1;
