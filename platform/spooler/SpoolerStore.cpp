@@ -234,10 +234,12 @@ SpoolerState defaultState()
 }  // namespace
 
 // flock locks belong to the open file description, so threads of one process
-// exclude each other as processes do.
+// exclude each other as processes do. The job count is written into the lock
+// file, so a symbolic link in its place is refused rather than followed to
+// whatever file it names.
 StateLock::StateLock(bool exclusive)
 {
-    m_fd = ::open(statePath("spooler/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = ::open(statePath("spooler/lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd >= 0)
         while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) { }
 }

@@ -435,6 +435,29 @@ TEST_F(PrintJobsTest, AMissingOrDamagedJobCountGoesOnFromTheEarlierFileTheStateO
     }
 }
 
+// The job count is written into the lock file: a symbolic link planted in its
+// place is refused, and the file it names keeps its bytes.
+TEST_F(PrintJobsTest, ALinkInPlaceOfTheLockFileIsRefusedAndItsTargetLeftAlone)
+{
+    const std::filesystem::path lock = kv::platform::statePath("spooler/lock");
+    const std::filesystem::path target = lock.parent_path().parent_path() / "elsewhere";
+    writeFileBytes(target, "someone else's bytes\n");
+    std::filesystem::remove(lock);
+    std::filesystem::create_symlink(target, lock);
+    HANDLE h = openA("Office");
+    SetLastError(0);
+    EXPECT_EQ(startDoc(h, "refused", nullptr), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(fileBytes(target), "someone else's bytes\n");
+    EXPECT_TRUE(ClosePrinter(h));
+    // With the link gone, jobs start again.
+    std::filesystem::remove(lock);
+    h = openA("Office");
+    EXPECT_NE(startDoc(h, "started", nullptr), 0u);
+    EXPECT_TRUE(EndDocPrinter(h));
+    EXPECT_TRUE(ClosePrinter(h));
+}
+
 // Records cut short by their writer's death. One cut before its job's start
 // was whole counts as damaged, and goes with its data file when no live
 // writer holds that.
