@@ -62,26 +62,19 @@ std::string jobRecordText(const SpooledJob& job)
     // Made by appending, as each job's start makes one.
     std::string out;
     out.reserve(256);
-    auto line = [&](const char* key, std::string_view value) {
-        out.append(key).append(1, ' ').append(value).append(1, '\n');
-    };
-    auto number = [&](const char* key, auto value) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        line(key, std::string_view(digits, static_cast<size_t>(end - digits)));
-    };
-    auto text = [&](const char* key, const std::u16string& v) { line(key, escapeValue(utf16ToUtf8(v))); };
-    number("id", job.id);
+    RecordLines lines {out};
+    auto text = [&](const char* key, const std::u16string& v) { lines.line(key, escapeValue(utf16ToUtf8(v))); };
+    lines.number("id", job.id);
     text("printer", job.printer);
     text("document", job.document);
     text("datatype", job.dataType);
     text("output", job.outputFile);
     text("user", job.userName);
     text("machine", job.machineName);
-    line("state", stateName(job.state));
-    number("pages", job.pages);
-    number("size", job.size);
-    number("submitted", job.submitted);
+    lines.line("state", stateName(job.state));
+    lines.number("pages", job.pages);
+    lines.number("size", job.size);
+    lines.number("submitted", job.submitted);
     return out;
 }
 
@@ -192,9 +185,13 @@ bool appendJobEnd(int recordFd, const SpooledJob& job)
     // One write of one line: a reader (or a crash) sees it whole or not at
     // all, and a job without it is still spooling.
     ReadScope::forget();
-    std::ostringstream line;
-    line << kEndKey << ' ' << stateName(job.state) << ' ' << job.pages << ' ' << job.size << '\n';
-    const std::string text = line.str();
+    std::string fields = stateName(job.state);
+    fields.append(1, ' ');
+    RecordLines::appendNumber(fields, job.pages);
+    fields.append(1, ' ');
+    RecordLines::appendNumber(fields, job.size);
+    std::string text;
+    RecordLines {text}.line(kEndKey, fields);
     return writeAll(recordFd, text.data(), text.size()) == 0 && ::fsync(recordFd) == 0;
 }
 

@@ -46,16 +46,7 @@ constexpr size_t kJobCounterBytes = 6;
 constexpr DWORD kLastJobId = 99999;
 
 // Writes each field as one line, appended to the state's text.
-struct FieldWriter {
-    std::string& out;
-    void line(const char* key, std::string_view value) { out.append(key).append(1, ' ').append(value).append(1, '\n'); }
-    template <class N>
-    void number(const char* key, N v)
-    {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-        line(key, std::string_view(digits, static_cast<size_t>(end - digits)));
-    }
+struct FieldWriter : RecordLines {
     void operator()(const char* key, const std::u16string& v) { line(key, escapeValue(utf16ToUtf8(v))); }
     void operator()(const char* key, const DWORD& v) { number(key, v); }
     void operator()(const char* key, const LONG& v) { number(key, v); }
@@ -352,7 +343,7 @@ bool readsBackExactly(const SpoolerState& state)
 std::string serialiseState(const SpoolerState& state)
 {
     std::string out;
-    FieldWriter w {out};
+    FieldWriter w {{out}};
     out.append(kStoreMagic).append(1, '\n');
     w("default", state.defaultPrinter);
     w("nextjob", state.nextJobId);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/win/WinTypes.h"
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -170,5 +171,30 @@ JobPaths jobPaths(const std::filesystem::path& spool, DWORD jobId);
 // line per field; values escape backslash, line ends and NUL.
 std::string escapeValue(std::string_view value);
 std::string unescapeValue(std::string_view value);
+
+// Appends a record's lines to `out`.
+struct RecordLines {
+    std::string& out;
+
+    void line(std::string_view key, std::string_view value)
+    {
+        out.append(key).append(1, ' ').append(value).append(1, '\n');
+    }
+    template <class N>
+    void number(std::string_view key, N value)
+    {
+        out.append(key).append(1, ' ');
+        appendNumber(out, value);
+        out.append(1, '\n');
+    }
+    // The number's decimal digits.
+    template <class N>
+    static void appendNumber(std::string& out, N value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, static_cast<size_t>(end - digits));
+    }
+};
 
 }  // namespace kv::platform::spooler
