@@ -138,7 +138,6 @@ Faults& faults()
 // acquisition and release looks its semaphore up, so the lock is a spin lock
 // (constant-initialised and trivially destructible).
 constinit kv::platform::SpinLock g_semaphoresLock;
-kv::platform::SpinLock& semaphoresMutex() { return g_semaphoresLock; }
 std::set<std::recursive_mutex*>& semaphores()
 {
     static auto* live = new std::set<std::recursive_mutex*>;
@@ -150,7 +149,7 @@ std::set<std::recursive_mutex*>& semaphores()
 std::recursive_mutex* g_lastSemaphore = nullptr;
 std::recursive_mutex* semaphoreOf(HSEMAPHORE handle)
 {
-    std::lock_guard lock(semaphoresMutex());
+    std::lock_guard lock(g_semaphoresLock);
     auto* m = static_cast<std::recursive_mutex*>(handle);
     if (m != nullptr && m == g_lastSemaphore) return m;
     if (!semaphores().count(m)) return nullptr;
@@ -259,7 +258,7 @@ int64_t EngineControl::liveMemoryBlocks() { return g_blocks.live(); }
 
 size_t EngineControl::liveSemaphores()
 {
-    std::lock_guard lock(semaphoresMutex());
+    std::lock_guard lock(g_semaphoresLock);
     return semaphores().size();
 }
 
@@ -308,7 +307,7 @@ HSEMAPHORE EngCreateSemaphore()
 {
     if (!allocationAllowed(AllocKind::eSemaphore)) return nullptr;
     auto* m = new std::recursive_mutex;
-    std::lock_guard lock(semaphoresMutex());
+    std::lock_guard lock(g_semaphoresLock);
     semaphores().insert(m);
     return m;
 }
@@ -327,7 +326,7 @@ void EngDeleteSemaphore(HSEMAPHORE hsem)
 {
     std::recursive_mutex* m = nullptr;
     {
-        std::lock_guard lock(semaphoresMutex());
+        std::lock_guard lock(g_semaphoresLock);
         auto* candidate = static_cast<std::recursive_mutex*>(hsem);
         if (semaphores().erase(candidate)) m = candidate;
         if (candidate == g_lastSemaphore) g_lastSemaphore = nullptr;
