@@ -464,6 +464,10 @@ public:
     // adopts the font.
     BOOL textOutAlone(
         STROBJ* string, std::unique_ptr<GFont>& engineFont, CLIPOBJ* clip, BRUSHOBJ* foreground, ULONG mix);
+    // What a text command's sending leaves: the bundle kept for the next run
+    // and, for a run drawn alone, the command (`text`, with `run` its only
+    // graphic) kept as the spare. The call's answer.
+    BOOL textSent(bool sent, bool alone, MHandle<GTextGraphic> text, GTextStringGraphic* run);
     // Keeps a text command just sent, with `run` its only graphic, as the
     // spare when nothing else holds either and the job left them as made,
     // emptying the run; otherwise lets it go.

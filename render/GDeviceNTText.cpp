@@ -110,15 +110,8 @@ BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
     }
     // A run drawn alone keeps its command, held here, for the next one.
     MHandle<GTextGraphic> kept(runAlone ? text.get() : nullptr);
-    // The bundle is kept for the next run only when it is the last state
-    // the job's devices filed: the run was the command's only graphic.
     const bool sent = sendGraphic(text.release());
-    if (sent && runAlone)
-        m_textBundleSent = m_commandsProcessed;
-    else
-        m_textBundle.release();
-    if (sent && kept) keepSpareText(std::move(kept), runSent);
-    return sent ? TRUE : kDdiError;
+    return textSent(sent, runAlone, std::move(kept), runSent);
 }
 
 BOOL GDeviceNT::textOutAlone(
@@ -139,11 +132,18 @@ BOOL GDeviceNT::textOutAlone(
     text->assignSerialNumber();
     text->children().assignSerialNumber();
     const bool sent = sendGraphic(text.get());
-    if (sent)
+    return textSent(sent, true, std::move(text), run);
+}
+
+BOOL GDeviceNT::textSent(bool sent, bool alone, MHandle<GTextGraphic> text, GTextStringGraphic* run)
+{
+    // The bundle is kept for the next run only when it is the last state
+    // the job's devices filed: the run was the command's only graphic.
+    if (sent && alone)
         m_textBundleSent = m_commandsProcessed;
     else
         m_textBundle.release();
-    if (sent) keepSpareText(std::move(text), run);
+    if (sent && alone) keepSpareText(std::move(text), run);
     return sent ? TRUE : kDdiError;
 }
 
