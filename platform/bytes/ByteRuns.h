@@ -84,6 +84,29 @@ inline bool hasWideBytes()
     return has;
 }
 
+// KV_BYTES_256=1 in the environment keeps the loops to 256-bit registers,
+// so that the tests run the wide paths too on a machine that can compress.
+inline bool wideOnly()
+{
+    static const bool wide = [] {
+        const char* value = std::getenv("KV_BYTES_256");
+        return value != nullptr && value[0] == '1';
+    }();
+    return wide;
+}
+
+// Besides the wide bytes, the processor has 512-bit registers with mask
+// registers and byte compress and permute (AVX-512 BW, VL, VBMI and
+// VBMI2): a loop can then drop and interleave the bytes of 64 places at a
+// time, as the encoders' packets and commands do.
+inline bool hasCompressBytes()
+{
+    static const bool has = hasWideBytes() && !wideOnly() && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+    return has;
+}
+
 __attribute__((target("avx2"))) inline uint32_t equal32(const uint8_t* a, const uint8_t* b)
 {
     return static_cast<uint32_t>(
@@ -760,6 +783,11 @@ struct Moves128 {
 // instructions, and takes every function it calls into itself (so those of
 // Moves256 run in its target; a function it must not take is noinline).
 #define KV_WIDE_BYTES_FUNCTION __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten))
+
+// The function so marked is built for the registers hasCompressBytes()
+// answers for, and takes every function it calls into itself.
+#define KV_COMPRESS_BYTES_FUNCTION                                                                                     \
+    __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"), flatten))
 
 struct Moves256 {
     __attribute__((target("avx2"))) static void move32(uint8_t* to, const uint8_t* from)
