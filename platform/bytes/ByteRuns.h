@@ -57,6 +57,16 @@ void fillBits(size_t from, size_t count, uint64_t* bits, Sixteen sixteen, One on
 // halves the work of a row. The loops answer the first byte they left.
 #define KV_BYTE_RUNS_AVX2 1
 
+// The function so marked is built for 256-bit registers and the bit
+// instructions, and takes every function it calls into itself (so those of
+// Moves256 run in its target; a function it must not take is noinline).
+#define KV_WIDE_BYTES_FUNCTION __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten))
+
+// The function so marked is built for the registers hasCompressBytes()
+// answers for, and takes every function it calls into itself.
+#define KV_COMPRESS_BYTES_FUNCTION                                                                                     \
+    __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"), flatten))
+
 // KV_BYTES_PORTABLE=1 in the environment keeps the loops to what every
 // 64-bit x86 processor has, so that the tests run those paths too on a
 // machine that has more.
@@ -178,6 +188,28 @@ __attribute__((target("avx2"))) inline uint64_t lastDifferingCopyingWord256(
         static_cast<uint64_t>(equalCopying32(a + at + 32, b + at + 32)) << 32);
     return last64 >> (64 - left);
 }
+
+// differingCopyingWords256 and lastDifferingCopyingWord256 in one loop of
+// 64 bytes a compare, the bytes of the last partial word loaded and stored
+// under a mask (those after `count` compare equal as zeros).
+KV_COMPRESS_BYTES_FUNCTION inline void differingCopyingBits512(
+    const uint8_t* a, uint8_t* b, size_t count, uint64_t* bits)
+{
+    size_t j = 0;
+    for (; j + 64 <= count; j += 64) {
+        const __m512i x = _mm512_loadu_si512(a + j);
+        const __m512i y = _mm512_loadu_si512(b + j);
+        _mm512_storeu_si512(b + j, x);
+        bits[j / 64] = _mm512_cmpneq_epi8_mask(x, y);
+    }
+    if (j < count) {
+        const __mmask64 left = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count - j));
+        const __m512i x = _mm512_maskz_loadu_epi8(left, a + j);
+        const __m512i y = _mm512_maskz_loadu_epi8(left, b + j);
+        _mm512_mask_storeu_epi8(b + j, left, x);
+        bits[j / 64] = _mm512_cmpneq_epi8_mask(x, y);
+    }
+}
 #endif
 
 }  // namespace byte_runs
@@ -236,6 +268,12 @@ inline void markDifferingBytes(const uint8_t* a, Seed* b, size_t count, uint64_t
 #endif
     size_t from = 0;
 #if defined(KV_BYTE_RUNS_AVX2) && defined(__SSE2__)
+    if constexpr (!std::is_const_v<Seed>) {
+        if (hasCompressBytes()) {
+            differingCopyingBits512(a, b, count, bits);
+            return;
+        }
+    }
     if (count >= 64 && hasAvx2()) {
         if constexpr (std::is_const_v<Seed>) {
             from = differingWords256(a, b, count, bits);
@@ -556,6 +594,31 @@ __attribute__((target("avx2,popcnt"))) inline void equalByteCounts256(
     seedEqual = toSeed;
     neighbourEqual = toNeighbour;
 }
+
+// equalByteCounts256 64 places a compare, each compare's mask counted by
+// the population count; the places after the last whole 64 are loaded
+// under a mask.
+KV_COMPRESS_BYTES_FUNCTION inline void equalByteCounts512(
+    const uint8_t* row, const uint8_t* seed, size_t count, size_t& seedEqual, size_t& neighbourEqual)
+{
+    size_t k = 1;
+    uint64_t toSeed = row[0] == seed[0] ? 1 : 0;
+    uint64_t toNeighbour = 0;
+    for (; k + 64 <= count; k += 64) {
+        const __m512i now = _mm512_loadu_si512(row + k);
+        toSeed += _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(now, _mm512_loadu_si512(seed + k)));
+        toNeighbour += _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(now, _mm512_loadu_si512(row + k - 1)));
+    }
+    if (k < count) {
+        const __mmask64 left = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count - k));
+        const __m512i now = _mm512_maskz_loadu_epi8(left, row + k);
+        toSeed += _mm_popcnt_u64(_mm512_mask_cmpeq_epi8_mask(left, now, _mm512_maskz_loadu_epi8(left, seed + k)));
+        toNeighbour +=
+            _mm_popcnt_u64(_mm512_mask_cmpeq_epi8_mask(left, now, _mm512_maskz_loadu_epi8(left, row + k - 1)));
+    }
+    seedEqual = static_cast<size_t>(toSeed);
+    neighbourEqual = static_cast<size_t>(toNeighbour);
+}
 #endif
 
 }  // namespace byte_runs
@@ -589,6 +652,10 @@ inline void equalByteCounts(
     const uint8_t* row, const uint8_t* seed, size_t count, bool withSeed, size_t& seedEqual, size_t& neighbourEqual)
 {
 #if defined(KV_BYTE_RUNS_AVX2)
+    if (withSeed && count > 0 && byte_runs::hasCompressBytes()) {
+        byte_runs::equalByteCounts512(row, seed, count, seedEqual, neighbourEqual);
+        return;
+    }
     if (withSeed && count > 32 && byte_runs::hasWideBytes()) {
         byte_runs::equalByteCounts256(row, seed, count, seedEqual, neighbourEqual);
         return;
@@ -779,16 +846,6 @@ struct Moves128 {
 };
 
 #if defined(KV_BYTE_RUNS_AVX2)
-// The function so marked is built for 256-bit registers and the bit
-// instructions, and takes every function it calls into itself (so those of
-// Moves256 run in its target; a function it must not take is noinline).
-#define KV_WIDE_BYTES_FUNCTION __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten))
-
-// The function so marked is built for the registers hasCompressBytes()
-// answers for, and takes every function it calls into itself.
-#define KV_COMPRESS_BYTES_FUNCTION                                                                                     \
-    __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"), flatten))
-
 struct Moves256 {
     __attribute__((target("avx2"))) static void move32(uint8_t* to, const uint8_t* from)
     {
