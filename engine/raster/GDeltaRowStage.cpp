@@ -213,12 +213,9 @@ constexpr std::array<uint8_t, 64> bytePlaces(unsigned (*place)(unsigned))
     return places;
 }
 
-// For each 8 places of a word, q-th, 8 bytes of the bitmap from the
-// word's byte q - 2: bits 8q - 16 to 8q + 47 of the word, counting the
-// words before and after.
-constexpr auto kDeltaWindowBytes = bytePlaces([](unsigned k) { return k / 8 + k % 8; });
-// The bit of that window where 7 bits start: after place k, before it,
-// and 7 bits before those.
+// The bit where 7 bits start, of the 64 bits of the bitmap from 16 before
+// each 8 places of a word: after place k, before it, and 7 bits before
+// those.
 constexpr auto kDeltaAfterBits = bytePlaces([](unsigned k) { return k % 8 + 17; });
 constexpr auto kDeltaBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 9; });
 constexpr auto kDeltaFarBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 2; });
@@ -232,130 +229,230 @@ KV_COMPRESS_BYTES_FUNCTION inline __m512i loadBytes64(const std::array<uint8_t, 
     return _mm512_loadu_si512(bytes.data());
 }
 
-// The commands of a row where the processor can compress bytes, 64 bytes
-// of the row at a time. The commands are the row's changed bytes in order,
+// The registers the word loop of deltaRowCompress keeps its tables and
+// indexes in.
+struct DeltaVectors {
+    __m512i windowShifts;
+    __m512i low7;
+    __m512i afterBits;
+    __m512i beforeBits;
+    __m512i farBeforeBits;
+    __m512i lowPairs;
+    __m512i highPairs;
+    __m512i countsLow;
+    __m512i countsHigh;
+    __m512i clearLow;
+    __m512i clearHigh;
+};
+
+// What the word loop carries from one word of the row to the next.
+struct DeltaWords {
+    const uint8_t* row;
+    const uint64_t* bits;
+    uint32_t count;
+    uint8_t* o;
+    uint32_t lastEnd = 0;   // the byte after the last changed one
+    uint32_t runStart = 0;  // the first byte of the last run begun
+};
+
+// Bit k set when place `at` + k of `row` differs from `seed`, for the
+// places of `in`; stores the row's over the seed's and answers the row's
+// bytes in `bytes`.
+KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
+    const uint8_t* row, uint8_t* seed, uint32_t at, __mmask64 in, bool whole, __m512i& bytes)
+{
+    if (whole) {
+        bytes = _mm512_loadu_si512(row + at);
+        const __m512i old = _mm512_loadu_si512(seed + at);
+        _mm512_storeu_si512(seed + at, bytes);
+        return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
+    }
+    bytes = _mm512_maskz_loadu_epi8(in, row + at);
+    const __m512i old = _mm512_maskz_loadu_epi8(in, seed + at);
+    _mm512_mask_storeu_epi8(seed + at, in, bytes);
+    return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
+}
+
+// The commands of word `w` of the row, whose bytes are `data` and whose
+// changed ones are `changed` (not 0), between the bitmap words `before` and
+// `after`. With `whole`, the output has room for two 64-byte stores and the
+// row 8 bytes after the word; without, the stores and the loads of the
+// pieces written one by one stop at their last byte.
+KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVectors& v, uint32_t w, uint64_t before,
+    uint64_t changed, uint64_t after, __m512i data, bool whole)
+{
+    const uint32_t base = w * 64;
+    // The pieces of a run begun in an earlier word start 8 apart from its
+    // first byte, up to its end in this word; those of the runs begun in
+    // this word are found as RunPieces finds them, 8, 16 and 32 bytes on
+    // from their first, with no state carried from word to word but the
+    // last run's first byte.
+    const uint64_t carried = before >> 63;
+    const uint64_t runStarts = changed & ~((changed << 1) | carried);
+    const uint64_t two = changed & (changed << 1);
+    const uint64_t four = two & (two << 2);
+    const uint64_t eight = four & (four << 4);
+    const uint64_t sixteen = eight & (eight << 8);
+    uint64_t starts = runStarts | ((runStarts << 8) & eight);
+    starts |= (starts << 16) & sixteen;
+    starts |= (starts << 32) & (sixteen & (sixteen << 16));
+    // No branch on the runs: whether one goes on from the last word is as
+    // likely as not in a photograph.
+    starts |=
+        _bzhi_u64(uint64_t {0x0101010101010101} << (at.runStart & 7), static_cast<unsigned>(_tzcnt_u64(~changed))) &
+        (0 - (changed & carried));
+    const uint32_t lastRunStart = base + 63 - static_cast<uint32_t>(__builtin_clzll(runStarts | 1));
+    at.runStart = runStarts != 0 ? lastRunStart : at.runStart;
+
+    // Bits 8q - 16 to 8q + 47 of the bitmap, counted from this word's
+    // first, for each 8 places, q-th; command bytes from the 7 bits after
+    // each place and the 7 before.
+    const __m512i window =
+        _mm512_shrdv_epi64(_mm512_set1_epi64(static_cast<long long>((changed << 16) | (before >> 48))),
+            _mm512_set1_epi64(static_cast<long long>((changed >> 48) | (after << 16))), v.windowShifts);
+    const __mmask64 all = ~__mmask64 {0};
+    const __m512i counts = _mm512_permutex2var_epi8(
+        v.countsLow, _mm512_maskz_multishift_epi64_epi8(all, v.afterBits, window), v.countsHigh);
+    __m512i offsets = _mm512_permutex2var_epi8(
+        v.clearLow, _mm512_maskz_multishift_epi64_epi8(all, v.beforeBits, window), v.clearHigh);
+    // Pieces after 7 unchanged bytes or more: the 7 before those are looked
+    // at only for them, and only for one not the word's first.
+    const uint64_t first = _blsi_u64(starts);
+    const uint64_t lead = changed & (first - 1);
+    uint64_t far = 0;
+    if (const __mmask64 nearClear = _mm512_movepi8_mask(offsets); (_cvtmask64_u64(nearClear) & starts & ~first) != 0) {
+        const __m512i farOffsets = _mm512_permutex2var_epi8(
+            v.clearLow, _mm512_maskz_multishift_epi64_epi8(all, v.farBeforeBits, window), v.clearHigh);
+        far = _cvtmask64_u64(nearClear & _mm512_movepi8_mask(farOffsets)) & starts;
+        offsets = _mm512_mask_add_epi8(offsets, nearClear, offsets, farOffsets);
+    } else {
+        far = _cvtmask64_u64(nearClear) & first;
+    }
+    // counts | (offsets & 0x7F)
+    const __m512i heads = _mm512_ternarylogic_epi32(counts, offsets, v.low7, 0xF8);
+
+    const uint32_t end = base + 64 - static_cast<uint32_t>(__builtin_clzll(changed));
+    uint8_t* o = at.o;
+    if (far != 0) {
+        if (far != first || lead != 0) {
+            // Pieces one by one: the bytes of a piece begun in an earlier
+            // word, then each piece's command and its bytes up to the
+            // word's end.
+            const auto leadBytes = static_cast<uint32_t>(_mm_popcnt_u64(lead));
+            std::memcpy(o, at.row + base, whole ? 8 : leadBytes);
+            o += leadBytes;
+            uint32_t done = lead != 0 ? base + leadBytes : at.lastEnd;
+            for (; starts != 0; starts = _blsr_u64(starts)) {
+                const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
+                const uint32_t k = pieceLength(at.bits, start);
+                o = deltaHeader(o, k, (runStarts & _blsi_u64(starts)) != 0 ? start - done : 0);
+                const uint32_t here = std::min(k, base + 64 - start);
+                std::memcpy(o, at.row + start, whole ? 8 : here);
+                o += here;
+                done = start + k;
+            }
+            at.o = o;
+            at.lastEnd = end;
+            return;
+        }
+        // A first piece after 7 unchanged bytes or more: its command byte
+        // and any extension bytes on their own.
+        const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(first));
+        o = deltaHeader(o, pieceLength(at.bits, start), start - at.lastEnd);
+        starts ^= first;
+    }
+    at.lastEnd = end;
+
+    // Each place's command byte and byte, interleaved, compressed to those
+    // of the piece starts and the changed places.
+    const uint64_t evenBits = 0x5555555555555555ull;
+    const uint64_t oddBits = ~evenBits;
+    const uint64_t lowTake = _pdep_u64(starts, evenBits) | _pdep_u64(changed, oddBits);
+    const uint64_t highTake = _pdep_u64(starts >> 32, evenBits) | _pdep_u64(changed >> 32, oddBits);
+    const __m512i lowOut =
+        _mm512_maskz_compress_epi8(_cvtu64_mask64(lowTake), _mm512_permutex2var_epi8(heads, v.lowPairs, data));
+    const __m512i highOut =
+        _mm512_maskz_compress_epi8(_cvtu64_mask64(highTake), _mm512_permutex2var_epi8(heads, v.highPairs, data));
+    const auto lowBytes = static_cast<uint32_t>(_mm_popcnt_u64(lowTake));
+    const auto highBytes = static_cast<uint32_t>(_mm_popcnt_u64(highTake));
+    if (whole) {
+        _mm512_storeu_si512(o, lowOut);
+        _mm512_storeu_si512(o + lowBytes, highOut);
+    } else {
+        _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, lowBytes), lowOut);
+        _mm512_mask_storeu_epi8(o + lowBytes, _bzhi_u64(~uint64_t {0}, highBytes), highOut);
+    }
+    at.o = o + lowBytes + highBytes;
+}
+
+// A row's commands where the processor can compress bytes, 64 bytes of the
+// row at a time, marked as changed and copied over the seed a word ahead
+// of their commands. The commands are the row's changed bytes in order,
 // each piece's first after the piece's command byte: both are laid out by
 // place, the command bytes taken from tables by the bits around each
 // place, then interleaved and compressed to the bytes that go out. A
-// command byte takes its count from the 7 bits after its place and its
-// offset from the 14 before it (a run's first piece) or is 0 (a piece
-// after the run's first). `bits` has a word of all ones before its first,
-// so that offsets count from the row's first byte. A word with an offset of
-// 14 or more after its first piece is written by pieces as deltaCommandsWide
-// would; a first piece's is written on its own. The row's last 128 bytes or
-// fewer are loaded and stored under masks.
-KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaCommandsCompress(
-    const uint64_t* bits, const uint8_t* row, uint32_t count, uint8_t* o)
+// command byte takes its count from the 7 bits after its place, and its
+// offset from the 14 before it for a run's first piece (0 for the pieces
+// after). A word with a piece after 14 unchanged bytes or more, but for a
+// first piece (written on its own), is written piece by piece; so are
+// offsets that would count bytes before the row's first, which the bitmap
+// word before the row, all ones, keeps from happening. The row's last 128
+// bytes or fewer are loaded and stored under masks. `bits` (from word -1 to
+// word byteBitWords(count)) holds the bitmap as it is made, for the words
+// written piece by piece.
+KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
+    const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint8_t* o)
 {
-    const __m512i windowBytes = loadBytes64(kDeltaWindowBytes);
-    const __m512i afterBits = loadBytes64(kDeltaAfterBits);
-    const __m512i beforeBits = loadBytes64(kDeltaBeforeBits);
-    const __m512i farBeforeBits = loadBytes64(kDeltaFarBeforeBits);
-    const __m512i lowPairs = loadBytes64(kDeltaLowPairs);
-    const __m512i highPairs = loadBytes64(kDeltaHighPairs);
-    const __m512i countsLow = _mm512_loadu_si512(kDeltaTables.counts.data());
-    const __m512i countsHigh = _mm512_loadu_si512(kDeltaTables.counts.data() + 64);
-    const __m512i clearLow = _mm512_loadu_si512(kDeltaTables.clear.data());
-    const __m512i clearHigh = _mm512_loadu_si512(kDeltaTables.clear.data() + 64);
-    // The forms under a mask of all places, whose other places are zeros
-    // rather than left undefined.
-    const __mmask64 all = ~__mmask64 {0};
-    const uint64_t evenBits = 0x5555555555555555ull;
-    const uint64_t oddBits = ~evenBits;
-
-    kv::platform::RunPieces pieces;
-    uint32_t lastEnd = 0;  // the byte after the last changed one
+    const DeltaVectors v {
+        _mm512_set_epi64(56, 48, 40, 32, 24, 16, 8, 0),
+        _mm512_set1_epi8(0x7F),
+        loadBytes64(kDeltaAfterBits),
+        loadBytes64(kDeltaBeforeBits),
+        loadBytes64(kDeltaFarBeforeBits),
+        loadBytes64(kDeltaLowPairs),
+        loadBytes64(kDeltaHighPairs),
+        _mm512_loadu_si512(kDeltaTables.counts.data()),
+        _mm512_loadu_si512(kDeltaTables.counts.data() + 64),
+        _mm512_loadu_si512(kDeltaTables.clear.data()),
+        _mm512_loadu_si512(kDeltaTables.clear.data() + 64),
+    };
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
-    for (uint32_t w = 0; w < words; ++w) {
-        const uint64_t changed = bits[w];
-        if (changed == 0) {
-            pieces.skip();
-            continue;
-        }
-        pieces.next(changed);
-        uint64_t starts = pieces.starts();
-        const uint32_t base = w * 64;
-        const bool whole = base + 128 <= count;
-        const __mmask64 inRow = whole ? ~uint64_t {0} : _bzhi_u64(~uint64_t {0}, count - base);
-
-        const __m512i window = _mm512_maskz_permutexvar_epi8(all, windowBytes,
-            _mm512_castsi128_si512(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(bits + w) - 2))));
-        const __m512i counts =
-            _mm512_permutex2var_epi8(countsLow, _mm512_maskz_multishift_epi64_epi8(all, afterBits, window), countsHigh);
-        const __m512i near =
-            _mm512_permutex2var_epi8(clearLow, _mm512_maskz_multishift_epi64_epi8(all, beforeBits, window), clearHigh);
-        const __m512i far = _mm512_permutex2var_epi8(
-            clearLow, _mm512_maskz_multishift_epi64_epi8(all, farBeforeBits, window), clearHigh);
-        const __mmask64 nearClear = _mm512_movepi8_mask(near);
-        const __mmask64 farClear = _mm512_movepi8_mask(far);
-        const __m512i offsets = _mm512_mask_add_epi8(near, nearClear, near, far);
-        // counts | (offsets & 0x7F)
-        const __m512i heads = _mm512_ternarylogic_epi32(counts, offsets, _mm512_set1_epi8(0x7F), 0xF8);
-        const uint64_t far14 = _cvtmask64_u64(nearClear & farClear) & starts;
-
-        const uint32_t end = base + 64 - static_cast<uint32_t>(__builtin_clzll(changed));
-        if (far14 != 0) {
-            const uint64_t first = _blsi_u64(starts);
-            // The bytes of a piece begun in an earlier word, before the
-            // word's first piece.
-            const uint64_t lead = changed & (first - 1);
-            if (far14 != first || lead != 0) {
-                // Pieces one by one: those bytes, then each piece's command
-                // and its bytes up to the word's end.
-                const auto leadBytes = static_cast<uint32_t>(_mm_popcnt_u64(lead));
-                if (whole) {
-                    std::memcpy(o, row + base, 8);
-                } else {
-                    std::memcpy(o, row + base, leadBytes);
-                }
-                o += leadBytes;
-                uint32_t done = lead != 0 ? base + leadBytes : lastEnd;
-                const uint64_t runStarts = changed & ~((changed << 1) | ((bits + w)[-1] >> 63));
-                for (; starts != 0; starts = _blsr_u64(starts)) {
-                    const uint32_t at = base + static_cast<uint32_t>(_tzcnt_u64(starts));
-                    const uint32_t k = pieceLength(bits, at);
-                    const uint32_t offset = (runStarts & _blsi_u64(starts)) != 0 ? at - done : 0;
-                    o = deltaHeader(o, k, offset);
-                    const uint32_t here = std::min(k, base + 64 - at);
-                    if (whole) {
-                        std::memcpy(o, row + at, 8);
-                    } else {
-                        std::memcpy(o, row + at, here);
-                    }
-                    o += here;
-                    done = at + k;
-                }
-                lastEnd = end;
-                continue;
-            }
-            // A first piece after 14 unchanged bytes or more: its command
-            // byte and extension bytes on their own.
-            const uint32_t at = base + static_cast<uint32_t>(_tzcnt_u64(first));
-            o = deltaHeader(o, pieceLength(bits, at), at - lastEnd);
-            starts ^= first;
-        }
-        lastEnd = end;
-
-        const __m512i data = whole ? _mm512_loadu_si512(row + base) : _mm512_maskz_loadu_epi8(inRow, row + base);
-        const __m512i low = _mm512_permutex2var_epi8(heads, lowPairs, data);
-        const __m512i high = _mm512_permutex2var_epi8(heads, highPairs, data);
-        const uint64_t lowTake = _pdep_u64(starts, evenBits) | _pdep_u64(changed, oddBits);
-        const uint64_t highTake = _pdep_u64(starts >> 32, evenBits) | _pdep_u64(changed >> 32, oddBits);
-        const __m512i lowOut = _mm512_maskz_compress_epi8(_cvtu64_mask64(lowTake), low);
-        const __m512i highOut = _mm512_maskz_compress_epi8(_cvtu64_mask64(highTake), high);
-        const auto lowBytes = static_cast<uint32_t>(_mm_popcnt_u64(lowTake));
-        const auto highBytes = static_cast<uint32_t>(_mm_popcnt_u64(highTake));
-        if (whole) {
-            _mm512_storeu_si512(o, lowOut);
-            _mm512_storeu_si512(o + lowBytes, highOut);
-        } else {
-            _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, lowBytes), lowOut);
-            _mm512_mask_storeu_epi8(o + lowBytes, _bzhi_u64(~uint64_t {0}, highBytes), highOut);
-        }
-        o += lowBytes + highBytes;
+    bits[-1] = ~uint64_t {0};
+    bits[words] = 0;
+    if (words == 0) return o;
+    const uint32_t wholeWords = count / 64;
+    const auto inRow = [count](uint32_t w) {
+        return static_cast<__mmask64>(count - w * 64 >= 64 ? ~uint64_t {0} : (uint64_t {1} << (count - w * 64)) - 1);
+    };
+    DeltaWords at {row, bits, count, o};
+    __m512i data;
+    uint64_t changed = changedWord(row, seed, 0, inRow(0), wholeWords > 0, data);
+    bits[0] = changed;
+    uint64_t before = ~uint64_t {0};
+    uint32_t w = 0;
+    // Words with 64 bytes or more after them: whole loads and stores.
+    for (; w + 2 <= wholeWords; ++w) {
+        __m512i nextData;
+        const uint64_t next = changedWord(row, seed, (w + 1) * 64, ~__mmask64 {0}, true, nextData);
+        bits[w + 1] = next;
+        if (changed != 0) deltaWord(at, v, w, before, changed, next, data, true);
+        before = changed;
+        changed = next;
+        data = nextData;
     }
-    return o;
+    for (; w < words; ++w) {
+        __m512i nextData = _mm512_setzero_si512();
+        uint64_t next = 0;
+        if (w + 1 < words) {
+            next = changedWord(row, seed, (w + 1) * 64, inRow(w + 1), false, nextData);
+            bits[w + 1] = next;
+        }
+        if (changed != 0) deltaWord(at, v, w, before, changed, next, data, false);
+        before = changed;
+        changed = next;
+        data = nextData;
+    }
+    return at.o;
 }
 #endif
 
@@ -385,8 +482,11 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
     const uint32_t count = m_rawBytes;
     const size_t words = byteBitWords(count);
     if (m_changes.size() < words + 2) m_changes.assign(words + 2, 0);
-    m_changes[0] = ~uint64_t {0};
     uint64_t* const changes = m_changes.data() + 1;
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (kv::platform::byte_runs::hasCompressBytes())
+        return static_cast<uint32_t>(deltaRowCompress(row, m_seed.get(), count, changes, out) - out);
+#endif
     // The seed becomes the row as it is compared: the commands are taken
     // from the row and the bitmap.
     kv::platform::differingByteBitsCopying(row, m_seed.get(), count, changes);
@@ -396,8 +496,6 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
     // with the count of unchanged bytes before it: the commands are the
     // runs' pieces of 8.
 #if defined(KV_BYTE_RUNS_AVX2)
-    if (kv::platform::byte_runs::hasCompressBytes())
-        return static_cast<uint32_t>(deltaCommandsCompress(changes, row, count, out) - out);
     if (kv::platform::byte_runs::hasWideBytes())
         return static_cast<uint32_t>(deltaCommandsWide(changes, row, count, out) - out);
 #endif
