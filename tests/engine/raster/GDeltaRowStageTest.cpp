@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,86 @@ TEST(GDeltaRowStageTest, EncodesTheEdgesOfTheWordPassAsAPlainEncoderDoes)
         const uint32_t length = stage.encodeRow(row.data(), out.data());
         ASSERT_LE(length, out.size()) << c.name;
         EXPECT_EQ(Bytes(out.begin(), out.begin() + length), kv::test::plainDeltaRow(row, Bytes(c.width, 0))) << c.name;
+    }
+}
+
+// Encodes `rows` in turn with a stage `width` bytes wide, each against the
+// one before (the first against zeros), and checks every row's commands
+// with the plain encoder's and the seed left with the row.
+void expectPlainEncoding(uint32_t width, const std::vector<Bytes>& rows, const std::string& what)
+{
+    TestRowSource source(GRect(0, 0, static_cast<int16_t>(width), 1), 8, {});
+    GDeltaRowStage stage(1, 0);
+    stage.setSource(&source);
+    ASSERT_EQ(stage.prepare(), 1);
+    Bytes out(stage.bytesPerRow());
+    Bytes seed(width, 0);
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const uint32_t length = stage.encodeRow(rows[n].data(), out.data());
+        ASSERT_LE(length, out.size()) << what << " row " << n;
+        ASSERT_EQ(Bytes(out.begin(), out.begin() + length), kv::test::plainDeltaRow(rows[n], seed))
+            << what << " row " << n;
+        ASSERT_EQ(Bytes(stage.seedRow(), stage.seedRow() + width), rows[n]) << what << " row " << n;
+        seed = rows[n];
+    }
+}
+
+// Rows whose bytes change one by one with a given likelihood, from every
+// 64th of a word to all of them, at every width to 200 bytes and at some
+// of thousands: the commands of words of every fill, and rows that end at
+// every place of their last word and of the 128 bytes before their end.
+TEST(GDeltaRowStageTest, EncodesRowsOfEveryDensityOfChangesAsAPlainEncoderDoes)
+{
+    std::mt19937 random(5);
+    std::vector<uint32_t> widths;
+    for (uint32_t width = 1; width <= 200; ++width)
+        widths.push_back(width);
+    for (const uint32_t width : {255u, 256u, 257u, 1000u, 4097u, 5100u})
+        widths.push_back(width);
+    for (const uint32_t percent : {2u, 10u, 30u, 50u, 70u, 90u, 98u, 100u}) {
+        for (const uint32_t width : widths) {
+            std::vector<Bytes> rows;
+            Bytes row(width, 0);
+            for (int n = 0; n < 4; ++n) {
+                for (auto& byte : row)
+                    if (random() % 100 < percent) byte = static_cast<uint8_t>(byte + 1 + random() % 255);
+                rows.push_back(row);
+            }
+            expectPlainEncoding(width, rows, std::to_string(percent) + "% of " + std::to_string(width) + " bytes");
+        }
+    }
+}
+
+// Two runs of changed bytes, the second after a gap of each length that
+// changes how its offset is found (under 7, 7 to 13, 14 to 30, 31 and
+// more, and those with extension bytes) and of each length that changes how
+// it is cut (8 and 9, 16 and 17), placed at every byte from a little before
+// the end of a 64-byte word to a little after. The first run ends in the
+// same word, in the word before, or across the word's start, so that the
+// second is its word's first piece or not, and follows bytes of a piece
+// begun in the word before or not.
+TEST(GDeltaRowStageTest, EncodesRunsAndGapsAcrossTheEdgesOfWordsAsAPlainEncoderDoes)
+{
+    const uint32_t width = 1400;
+    const size_t kGaps[] = {1, 2, 6, 7, 8, 13, 14, 15, 30, 31, 32, 63, 64, 285, 286, 300, 541};
+    const size_t kLengths[] = {1, 7, 8, 9, 16, 17, 64, 65};
+    const size_t kFirstLengths[] = {1, 3, 9, 70};
+    for (const size_t firstLength : kFirstLengths) {
+        for (const size_t gap : kGaps) {
+            for (const size_t length : kLengths) {
+                for (size_t at = 640 - 12; at <= 640 + 12; ++at) {
+                    Bytes row(width, 0);
+                    const size_t firstStart = at - gap - firstLength;
+                    for (size_t k = 0; k < firstLength; ++k)
+                        row[firstStart + k] = static_cast<uint8_t>(0x10 + k);
+                    for (size_t k = 0; k < length; ++k)
+                        row[at + k] = static_cast<uint8_t>(0x80 + k);
+                    expectPlainEncoding(width, {row, Bytes(width, 0)},
+                        "first " + std::to_string(firstLength) + ", gap " + std::to_string(gap) + ", " +
+                            std::to_string(length) + " at " + std::to_string(at));
+                }
+            }
+        }
     }
 }
 
