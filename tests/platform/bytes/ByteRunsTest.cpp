@@ -145,12 +145,14 @@ TEST(ByteRunsTest, CountsEqualBytesAtEveryLength)
 
 // Both counts of one pass against their byte-at-a-time counts, with and
 // without the seed, at lengths around the rounds' edges (the first place
-// has no neighbour) and past the 255 rounds a lane counts before it is
-// emptied.
+// has no neighbour; rounds of 32 or 64 from place 1, the rest under a mask
+// where the processor can) and past the 255 rounds a lane counts before it
+// is emptied.
 TEST(ByteRunsTest, CountsSeedAndNeighbourMatchesInOnePass)
 {
     std::mt19937 random(55);
-    for (const size_t length : {0u, 1u, 2u, 32u, 33u, 34u, 64u, 65u, 97u, 100u, 8160u, 8161u, 8193u, 8200u, 20000u}) {
+    for (const size_t length : {0u, 1u, 2u, 32u, 33u, 34u, 63u, 64u, 65u, 66u, 97u, 100u, 128u, 129u, 130u, 8160u,
+             8161u, 8193u, 8200u, 20000u}) {
         std::vector<uint8_t> row(length);
         std::vector<uint8_t> seed(length);
         size_t seedExpected = 0;
