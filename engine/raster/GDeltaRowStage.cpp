@@ -176,6 +176,16 @@ uint32_t pieceLength(const uint64_t* bits, uint32_t at)
     return std::min(8u, static_cast<uint32_t>(__builtin_ctzll(~ahead | (uint64_t {1} << 8))));
 }
 
+// The byte after the last changed byte of the bitmap's words before word
+// `w`: 0 when there is none, as the word before the first, all ones, says.
+uint32_t endBefore(const uint64_t* bits, uint32_t w)
+{
+    const uint64_t* word = bits + w - 1;
+    while (*word == 0)
+        --word;
+    return static_cast<uint32_t>((word - bits) * 64 + 64 - __builtin_clzll(*word));
+}
+
 // Tables of 128 entries, one for each 7 bits of the bitmap: for the bits
 // after a piece's first byte, the command byte's count of bytes (the
 // bits set from the lowest up, less one, in the top 3 bits); for the bits
@@ -251,7 +261,6 @@ struct DeltaWords {
     const uint64_t* bits;
     uint32_t count;
     uint8_t* o;
-    uint32_t lastEnd = 0;   // the byte after the last changed one
     uint32_t runStart = 0;  // the first byte of the last run begun
 };
 
@@ -315,33 +324,29 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
         v.countsLow, _mm512_maskz_multishift_epi64_epi8(all, v.afterBits, window), v.countsHigh);
     __m512i offsets = _mm512_permutex2var_epi8(
         v.clearLow, _mm512_maskz_multishift_epi64_epi8(all, v.beforeBits, window), v.clearHigh);
-    // Pieces after 7 unchanged bytes or more: the 7 before those are looked
-    // at only for them, and only for one not the word's first.
-    const uint64_t first = _blsi_u64(starts);
-    const uint64_t lead = changed & (first - 1);
-    uint64_t far = 0;
-    if (const __mmask64 nearClear = _mm512_movepi8_mask(offsets); (_cvtmask64_u64(nearClear) & starts & ~first) != 0) {
-        const __m512i farOffsets = _mm512_permutex2var_epi8(
-            v.clearLow, _mm512_maskz_multishift_epi64_epi8(all, v.farBeforeBits, window), v.clearHigh);
-        far = _cvtmask64_u64(nearClear & _mm512_movepi8_mask(farOffsets)) & starts;
-        offsets = _mm512_mask_add_epi8(offsets, nearClear, offsets, farOffsets);
-    } else {
-        far = _cvtmask64_u64(nearClear) & first;
-    }
-    // counts | (offsets & 0x7F)
-    const __m512i heads = _mm512_ternarylogic_epi32(counts, offsets, v.low7, 0xF8);
-
-    const uint32_t end = base + 64 - static_cast<uint32_t>(__builtin_clzll(changed));
+    // Pieces after 7 unchanged bytes or more, few but for a page's margins:
+    // the 7 bytes before those are looked at only for them, and only for
+    // one not the word's first.
     uint8_t* o = at.o;
-    if (far != 0) {
-        if (far != first || lead != 0) {
+    const __mmask64 nearClear = _mm512_movepi8_mask(offsets);
+    if (const uint64_t suspects = _cvtmask64_u64(nearClear) & starts; suspects != 0) {
+        const uint64_t first = _blsi_u64(starts);
+        const uint64_t lead = changed & (first - 1);
+        uint64_t far = suspects & first;
+        if ((suspects & ~first) != 0) {
+            const __m512i farOffsets = _mm512_permutex2var_epi8(
+                v.clearLow, _mm512_maskz_multishift_epi64_epi8(all, v.farBeforeBits, window), v.clearHigh);
+            far = _cvtmask64_u64(nearClear & _mm512_movepi8_mask(farOffsets)) & starts;
+            offsets = _mm512_mask_add_epi8(offsets, nearClear, offsets, farOffsets);
+        }
+        if (far != 0 && (far != first || lead != 0)) {
             // Pieces one by one: the bytes of a piece begun in an earlier
             // word, then each piece's command and its bytes up to the
             // word's end.
             const auto leadBytes = static_cast<uint32_t>(_mm_popcnt_u64(lead));
             std::memcpy(o, at.row + base, whole ? 8 : leadBytes);
             o += leadBytes;
-            uint32_t done = lead != 0 ? base + leadBytes : at.lastEnd;
+            uint32_t done = lead != 0 ? base + leadBytes : endBefore(at.bits, w);
             for (; starts != 0; starts = _blsr_u64(starts)) {
                 const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
                 const uint32_t k = pieceLength(at.bits, start);
@@ -352,16 +357,18 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
                 done = start + k;
             }
             at.o = o;
-            at.lastEnd = end;
             return;
         }
-        // A first piece after 7 unchanged bytes or more: its command byte
-        // and any extension bytes on their own.
-        const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(first));
-        o = deltaHeader(o, pieceLength(at.bits, start), start - at.lastEnd);
-        starts ^= first;
+        if (far != 0) {
+            // The word's first piece after 7 unchanged bytes or more: its
+            // command byte and any extension bytes on their own.
+            const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(first));
+            o = deltaHeader(o, pieceLength(at.bits, start), start - endBefore(at.bits, w));
+            starts ^= first;
+        }
     }
-    at.lastEnd = end;
+    // counts | (offsets & 0x7F)
+    const __m512i heads = _mm512_ternarylogic_epi32(counts, offsets, v.low7, 0xF8);
 
     // Each place's command byte and byte, interleaved, compressed to those
     // of the piece starts and the changed places.
