@@ -468,7 +468,9 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
 int32_t GDeltaRowStage::prepare()
 {
     if (!prepareInput(false)) return 0;
-    m_seed.reset(new uint8_t[m_rawBytes == 0 ? 1 : m_rawBytes]());
+    m_seed.reset(new uint8_t[m_rawBytes + 64]());
+    const auto address = reinterpret_cast<uintptr_t>(m_seed.get());
+    m_seedRow = m_seed.get() + ((64 - address % 64) % 64);
     m_changes.assign(byteBitWords(m_rawBytes) + 2, 0);
     return GScanLineStage::prepare();
 }
@@ -492,11 +494,11 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
     uint64_t* const changes = m_changes.data() + 1;
 #if defined(KV_BYTE_RUNS_AVX2)
     if (kv::platform::byte_runs::hasCompressBytes())
-        return static_cast<uint32_t>(deltaRowCompress(row, m_seed.get(), count, changes, out) - out);
+        return static_cast<uint32_t>(deltaRowCompress(row, m_seedRow, count, changes, out) - out);
 #endif
     // The seed becomes the row as it is compared: the commands are taken
     // from the row and the bitmap.
-    kv::platform::differingByteBitsCopying(row, m_seed.get(), count, changes);
+    kv::platform::differingByteBitsCopying(row, m_seedRow, count, changes);
     changes[words] = 0;
 
     // Each run of changed bytes goes in commands of up to 8 bytes, the first

@@ -26,11 +26,14 @@ public:
     // `out`, and makes it the seed; answers the bytes written.
     uint32_t encodeRow(const uint8_t* row, uint8_t* out);
     // The seed row of rawBytes bytes, owned by the stage.
-    uint8_t* seedRow() const { return m_seed.get(); }
+    uint8_t* seedRow() const { return m_seedRow; }
     uint32_t rawBytes() const { return m_rawBytes; }
 
 private:
+    // The seed row starts on a 64-byte boundary of its allocation, so that
+    // the row's words compare with and go over it in one line each.
     std::unique_ptr<uint8_t[]> m_seed;
+    uint8_t* m_seedRow = nullptr;
     // The bytes of the row that differ from the seed, a bit a byte (see
     // platform/bytes/ByteRuns.h), and a word of zeros after.
     std::vector<uint64_t> m_changes;
