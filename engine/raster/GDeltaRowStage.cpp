@@ -315,10 +315,12 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
 
     // Bits 8q - 16 to 8q + 47 of the bitmap, counted from this word's
     // first, for each 8 places, q-th; command bytes from the 7 bits after
-    // each place and the 7 before.
-    const __m512i window =
-        _mm512_shrdv_epi64(_mm512_set1_epi64(static_cast<long long>((changed << 16) | (before >> 48))),
-            _mm512_set1_epi64(static_cast<long long>((changed >> 48) | (after << 16))), v.windowShifts);
+    // each place and the 7 before. The first 8 places' bits are the low
+    // word as it is, not shifted by 0: one compiler answers the high word
+    // for a concatenating shift by 0.
+    const __m512i below = _mm512_set1_epi64(static_cast<long long>((changed << 16) | (before >> 48)));
+    const __m512i window = _mm512_mask_shrdv_epi64(
+        below, 0xFE, _mm512_set1_epi64(static_cast<long long>((changed >> 48) | (after << 16))), v.windowShifts);
     const __mmask64 all = ~__mmask64 {0};
     const __m512i counts = _mm512_permutex2var_epi8(
         v.countsLow, _mm512_maskz_multishift_epi64_epi8(all, v.afterBits, window), v.countsHigh);
