@@ -339,7 +339,7 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
             const __m512i farOffsets = _mm512_permutex2var_epi8(
                 v.clearLow, _mm512_maskz_multishift_epi64_epi8(all, v.farBeforeBits, window), v.clearHigh);
             far = _cvtmask64_u64(nearClear & _mm512_movepi8_mask(farOffsets)) & starts;
-            offsets = _mm512_mask_add_epi8(offsets, nearClear, offsets, farOffsets);
+            offsets = _mm512_and_si512(_mm512_mask_add_epi8(offsets, nearClear, offsets, farOffsets), v.low7);
         }
         if (far != 0 && (far != first || lead != 0)) {
             // Pieces one by one: the bytes of a piece begun in an earlier
@@ -369,8 +369,9 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
             starts ^= first;
         }
     }
-    // counts | (offsets & 0x7F)
-    const __m512i heads = _mm512_ternarylogic_epi32(counts, offsets, v.low7, 0xF8);
+    // The offsets of the pieces still to be laid out are below 14, without
+    // the top bit: the count's bits and theirs do not meet.
+    const __m512i heads = _mm512_or_si512(counts, offsets);
 
     // Each place's command byte and byte, interleaved, compressed to those
     // of the piece starts and the changed places.
