@@ -50,10 +50,12 @@ int32_t GAdaptiveCompressionStage::getRow(
     const uint32_t c = m_rawBytes;
 
     // s: bytes equal to the seed; r: bytes equal to their left neighbour.
-    // Only the method taken makes its bitmap of the row.
+    // Only the method taken makes its bitmap of the row. The row goes to
+    // the block's data as it is counted, where an unencoded block wants it.
+    uint8_t* const data = buffer + 3;
     size_t seedEqual = 0;
     size_t neighbourEqual = 0;
-    kv::platform::equalByteCounts(row, m_seed, c, m_seedValid != 0, seedEqual, neighbourEqual);
+    kv::platform::equalByteCountsCopying(row, m_seed, c, m_seedValid != 0, data, seedEqual, neighbourEqual);
     m_seedValid = 1;
     const auto s = static_cast<uint32_t>(seedEqual);
     const auto r = static_cast<uint32_t>(neighbourEqual);
@@ -63,10 +65,14 @@ int32_t GAdaptiveCompressionStage::getRow(
     // seed as it encodes (to the row, which is what any method leaves in the
     // printer's seed), so a delta tried after another still compares with
     // the printer's seed.
-    uint8_t* const data = buffer + 3;
-    const auto encode = [&](uint8_t method) -> uint32_t {
+    const auto encode = [&](uint8_t method, bool first) -> uint32_t {
         if (method == 0) {
-            kv::platform::copyBytes(data, row, c + m_padCount);
+            // The row is in place unless another method wrote over it.
+            if (first) {
+                kv::platform::copyBytes(data + c, row + c, m_padCount);
+            } else {
+                kv::platform::copyBytes(data, row, c + m_padCount);
+            }
             return c + m_padCount;
         }
         return method == 2 ? m_runLength->encodeRow(row, data) : m_deltaRow->encodeRow(row, data);
@@ -80,7 +86,7 @@ int32_t GAdaptiveCompressionStage::getRow(
     uint32_t size = kMaxBlockBytes + 1;
     for (size_t k = 0; k < order.size() && size > kMaxBlockBytes; ++k) {
         method = order[k];
-        size = encode(method);
+        size = encode(method, k == 0);
     }
     if (size > kMaxBlockBytes) {
         // No block holds the row: the image ends here rather than send a

@@ -596,27 +596,32 @@ __attribute__((target("avx2,popcnt"))) inline void equalByteCounts256(
 }
 
 // equalByteCounts256 64 places a compare, each compare's mask counted by
-// the population count; the places after the last whole 64 are loaded
-// under a mask.
-KV_COMPRESS_BYTES_FUNCTION inline void equalByteCounts512(
-    const uint8_t* row, const uint8_t* seed, size_t count, size_t& seedEqual, size_t& neighbourEqual)
+// the population count, for any count from 1 (the seed's count 0 without
+// `withSeed`); the places after the last whole 64 are loaded under a mask.
+// With `Copy`, stores the row's bytes at `copy` on the way.
+template <bool Copy>
+KV_COMPRESS_BYTES_FUNCTION inline void equalByteCounts512(const uint8_t* row, const uint8_t* seed, size_t count,
+    bool withSeed, uint8_t* copy, size_t& seedEqual, size_t& neighbourEqual)
 {
     size_t k = 1;
     uint64_t toSeed = row[0] == seed[0] ? 1 : 0;
     uint64_t toNeighbour = 0;
+    if constexpr (Copy) copy[0] = row[0];
     for (; k + 64 <= count; k += 64) {
         const __m512i now = _mm512_loadu_si512(row + k);
+        if constexpr (Copy) _mm512_storeu_si512(copy + k, now);
         toSeed += _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(now, _mm512_loadu_si512(seed + k)));
         toNeighbour += _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(now, _mm512_loadu_si512(row + k - 1)));
     }
     if (k < count) {
         const __mmask64 left = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count - k));
         const __m512i now = _mm512_maskz_loadu_epi8(left, row + k);
+        if constexpr (Copy) _mm512_mask_storeu_epi8(copy + k, left, now);
         toSeed += _mm_popcnt_u64(_mm512_mask_cmpeq_epi8_mask(left, now, _mm512_maskz_loadu_epi8(left, seed + k)));
         toNeighbour +=
             _mm_popcnt_u64(_mm512_mask_cmpeq_epi8_mask(left, now, _mm512_maskz_loadu_epi8(left, row + k - 1)));
     }
-    seedEqual = static_cast<size_t>(toSeed);
+    seedEqual = withSeed ? static_cast<size_t>(toSeed) : 0;
     neighbourEqual = static_cast<size_t>(toNeighbour);
 }
 #endif
@@ -652,8 +657,8 @@ inline void equalByteCounts(
     const uint8_t* row, const uint8_t* seed, size_t count, bool withSeed, size_t& seedEqual, size_t& neighbourEqual)
 {
 #if defined(KV_BYTE_RUNS_AVX2)
-    if (withSeed && count > 0 && byte_runs::hasCompressBytes()) {
-        byte_runs::equalByteCounts512(row, seed, count, seedEqual, neighbourEqual);
+    if (count > 0 && byte_runs::hasCompressBytes()) {
+        byte_runs::equalByteCounts512<false>(row, seed, count, withSeed, nullptr, seedEqual, neighbourEqual);
         return;
     }
     if (withSeed && count > 32 && byte_runs::hasWideBytes()) {
@@ -920,6 +925,22 @@ inline void copyBytes(uint8_t* to, const uint8_t* from, size_t count)
 #else
     std::memcpy(to, from, count);
 #endif
+}
+
+// As equalByteCounts, and copies the row's `count` bytes to `copy` on the
+// way: a caller that may send the row as it is has it in place without a
+// second pass over it.
+inline void equalByteCountsCopying(const uint8_t* row, const uint8_t* seed, size_t count, bool withSeed, uint8_t* copy,
+    size_t& seedEqual, size_t& neighbourEqual)
+{
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (count > 0 && byte_runs::hasCompressBytes()) {
+        byte_runs::equalByteCounts512<true>(row, seed, count, withSeed, copy, seedEqual, neighbourEqual);
+        return;
+    }
+#endif
+    equalByteCounts(row, seed, count, withSeed, seedEqual, neighbourEqual);
+    copyBytes(copy, row, count);
 }
 
 }  // namespace kv::platform

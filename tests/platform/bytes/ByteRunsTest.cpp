@@ -15,6 +15,7 @@ using kv::platform::differingByteBits;
 using kv::platform::differingByteBitsCopying;
 using kv::platform::equalByteCount;
 using kv::platform::equalByteCounts;
+using kv::platform::equalByteCountsCopying;
 using kv::platform::equalNeighbourBits;
 using kv::platform::runEnd;
 using kv::platform::setBitCount;
@@ -170,6 +171,14 @@ TEST(ByteRunsTest, CountsSeedAndNeighbourMatchesInOnePass)
             equalByteCounts(row.data(), seed.data(), length, withSeed, seedEqual, neighbourEqual);
             EXPECT_EQ(seedEqual, withSeed ? seedExpected : 0);
             EXPECT_EQ(neighbourEqual, neighbourExpected);
+            // The copying form counts the same and leaves the row, and
+            // nothing after it, where it copies to.
+            std::vector<uint8_t> copy(length + 1, 0xA5);
+            equalByteCountsCopying(row.data(), seed.data(), length, withSeed, copy.data(), seedEqual, neighbourEqual);
+            EXPECT_EQ(seedEqual, withSeed ? seedExpected : 0);
+            EXPECT_EQ(neighbourEqual, neighbourExpected);
+            EXPECT_EQ(std::vector<uint8_t>(copy.begin(), copy.begin() + static_cast<long>(length)), row);
+            EXPECT_EQ(copy.back(), 0xA5);
         }
     }
 }
