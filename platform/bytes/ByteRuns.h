@@ -940,7 +940,7 @@ inline void equalByteCountsCopying(const uint8_t* row, const uint8_t* seed, size
     }
 #endif
     equalByteCounts(row, seed, count, withSeed, seedEqual, neighbourEqual);
-    copyBytes(copy, row, count);
+    if (count > 0) copyBytes(copy, row, count);
 }
 
 }  // namespace kv::platform
