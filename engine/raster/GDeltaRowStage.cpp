@@ -396,20 +396,21 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
 }
 
 // A row's commands where the processor can compress bytes, 64 bytes of the
-// row at a time, marked as changed and copied over the seed a word ahead
-// of their commands. The commands are the row's changed bytes in order,
-// each piece's first after the piece's command byte: both are laid out by
-// place, the command bytes taken from tables by the bits around each
-// place, then interleaved and compressed to the bytes that go out. A
-// command byte takes its count from the 7 bits after its place, and its
-// offset from the 14 before it for a run's first piece (0 for the pieces
-// after). A word with a piece after 14 unchanged bytes or more, but for a
-// first piece (written on its own), is written piece by piece; so are
-// offsets that would count bytes before the row's first, which the bitmap
-// word before the row, all ones, keeps from happening. The row's last 128
-// bytes or fewer are loaded and stored under masks. `bits` (from word -1 to
-// word byteBitWords(count)) holds the bitmap as it is made, for the words
-// written piece by piece.
+// row at a time: each word of the row is compared with the seed and copied
+// over it a word ahead of its commands, which depend on the bitmap words on
+// both sides. The commands are the row's changed bytes in order, each
+// piece's first after the piece's command byte: both are laid out by place,
+// the command bytes taken from tables by the bits around each place, then
+// interleaved and compressed to the bytes that go out. A command byte takes
+// its count from the 7 bits after its place, and its offset from the 14
+// before it for a run's first piece (0 for the pieces after); `bits` keeps
+// a word of all ones before the row's first, so that no offset counts
+// places before the row. A word with a piece after 14 unchanged bytes or
+// more is written piece by piece, unless that piece is the word's first,
+// whose command byte and extension bytes are then written on their own.
+// The row's last 128 bytes or fewer are loaded and stored under masks.
+// `bits` (word -1 to word byteBitWords(count)) holds the bitmap as it is
+// made, for the words written piece by piece.
 KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint8_t* o)
 {

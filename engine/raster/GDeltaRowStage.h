@@ -35,6 +35,8 @@ private:
     std::unique_ptr<uint8_t[]> m_seed;
     uint8_t* m_seedRow = nullptr;
     // The bytes of the row that differ from the seed, a bit a byte (see
-    // platform/bytes/ByteRuns.h), and a word of zeros after.
+    // platform/bytes/ByteRuns.h), after a word that the loops for
+    // processors that compress bytes keep all ones, and a word of zeros
+    // after.
     std::vector<uint64_t> m_changes;
 };
