@@ -75,7 +75,10 @@ int32_t GAdaptiveCompressionStage::getRow(
             }
             return c + m_padCount;
         }
-        return method == 2 ? m_runLength->encodeRow(row, data) : m_deltaRow->encodeRow(row, data);
+        if (method == 2) return m_runLength->encodeRow(row, data);
+        // A row equal to the seed, as blank paper is to the row before, has
+        // no delta commands and leaves the seed as it is.
+        return s == c ? 0 : m_deltaRow->encodeRow(row, data);
     };
     std::array<uint8_t, 3> order {3, 2, 0};
     if (r < m_threshold && s < m_threshold)
