@@ -297,6 +297,203 @@ KV_WIDE_BYTES_FUNCTION uint32_t rlePackShortWide(
 }
 #endif
 
+#if defined(KV_BYTE_RUNS_AVX2)
+// Rows of short packets where the processor can compress bytes: 64 bytes of
+// the row at a time, with no loop over their packets. A first pass marks the
+// equal neighbours and the packets' starts as rleMarkPacketStarts does (as
+// if packets had no limit). The second writes each 64 bytes as one
+// interleave of two vectors: the headers, at the bytes where packets start,
+// and the bytes themselves, all but the second to last bytes of each repeat;
+// compressing the interleave by the places kept gives the packets in order.
+// A packet's header comes from its length, the distance to the next start:
+// the starts' places compressed into the first lanes, less those places
+// moved down a lane, then expanded back to the starts. Where a packet would
+// reach 127 bytes (a literal of 127 is not the machine's, which takes the
+// 128th byte into it), the machine writes from its start packet by packet
+// until it starts one where one is marked, and the 64-byte steps go on
+// from there.
+//
+// Bytes of the output after whose place a step stores its two whole vectors:
+// the second of them ends at most 128 bytes on.
+constexpr uint32_t kRleCompressRoom = 128;
+
+// The first marked start after byte `from` of `starts`, which marks the
+// row's end.
+inline uint32_t rleNextStart(const uint64_t* starts, uint32_t from)
+{
+    size_t w = from / 64;
+    uint64_t word = (from % 64 == 63) ? 0 : starts[w] & (~uint64_t {0} << (from % 64 + 1));
+    while (word == 0)
+        word = starts[++w];
+    return static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word)));
+}
+
+KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
+    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, uint32_t& packets)
+{
+    const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
+    uint64_t* const equal = scratch;
+    uint64_t* const starts = scratch + words + 1;
+    const uint64_t lastValid = count % 64 == 0 ? ~uint64_t {0} : (uint64_t {1} << (count % 64)) - 1;
+
+    // The equal neighbours: each byte against the one before it, the first
+    // byte's against itself moved up a lane (and cleared).
+    {
+        const __m512i first = words > 1 ? _mm512_loadu_si512(in) : _mm512_maskz_loadu_epi8(lastValid, in);
+        const __m512i up = _mm512_permutexvar_epi8(
+            _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+                40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+                14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0),
+            first);
+        equal[0] = _mm512_cmpeq_epi8_mask(first, up) & ~uint64_t {1} & (words == 1 ? lastValid : ~uint64_t {0});
+    }
+    uint32_t w = 1;
+    for (; w + 1 < words; ++w) {
+        const uint8_t* const p = in + size_t {w} * 64;
+        equal[w] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_loadu_si512(p - 1));
+    }
+    if (w < words) {
+        const uint8_t* const p = in + size_t {w} * 64;
+        equal[w] = _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(lastValid, p), _mm512_maskz_loadu_epi8(lastValid, p - 1)) &
+            lastValid;
+    }
+    equal[words] = 0;
+
+    // The packets' starts, as rleMarkPacketStarts marks them.
+    {
+        uint64_t carry = 1;
+        uint64_t repeatingBefore = uint64_t {1} << 63;
+        uint32_t marks = 0;
+        for (size_t v = 0; v < words; ++v) {
+            const uint64_t e = equal[v];
+            const uint64_t after = equal[v + 1];
+            const uint64_t next1 = (e >> 1) | (after << 63);
+            const uint64_t next2 = (e >> 2) | (after << 62);
+            const uint64_t runStart = ~e;
+            const uint64_t long3 = runStart & next1 & next2;
+            const uint64_t open = ~(runStart & ~next1);
+            const uint64_t sum = open + long3;
+            const uint64_t total = sum + carry;
+            carry = (sum < open ? 1 : 0) | (total < sum ? 1 : 0);
+            const uint64_t repeating = (open & ~total) | long3;
+            uint64_t marked = runStart & (long3 | (repeating << 1) | (repeatingBefore >> 63));
+            if (v + 1 == words) marked &= lastValid;
+            starts[v] = marked;
+            marks += static_cast<uint32_t>(_mm_popcnt_u64(marked));
+            repeatingBefore = repeating;
+        }
+        starts[words] = 0;
+        starts[count / 64] |= uint64_t {1} << (count % 64);
+        packets = marks;
+    }
+
+    const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+        44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
+        16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i down = _mm512_set_epi8(63, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
+        45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    // Header k, byte k, header k + 1, ... for the low and the high 32 bytes.
+    const __m512i weaveLow = _mm512_set_epi8(95, 31, 94, 30, 93, 29, 92, 28, 91, 27, 90, 26, 89, 25, 88, 24, 87, 23,
+        86, 22, 85, 21, 84, 20, 83, 19, 82, 18, 81, 17, 80, 16, 79, 15, 78, 14, 77, 13, 76, 12, 75, 11, 74, 10, 73, 9,
+        72, 8, 71, 7, 70, 6, 69, 5, 68, 4, 67, 3, 66, 2, 65, 1, 64, 0);
+    const __m512i weaveHigh = _mm512_add_epi8(weaveLow, _mm512_set1_epi8(32));
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i zero = _mm512_setzero_si512();
+    constexpr uint64_t kHeaderLanes = 0x5555555555555555u;
+    constexpr uint64_t kByteLanes = 0xAAAAAAAAAAAAAAAAu;
+
+    uint8_t* o = out;
+    uint8_t* const outEnd = out + outBytes;
+    uint64_t from = ~uint64_t {0};  // the chunk's bytes from where the steps resumed
+    for (w = 0; w < words;) {
+        const uint64_t valid = w + 1 == words ? lastValid : ~uint64_t {0};
+        const uint64_t marked = starts[w];
+        const uint64_t sAll = marked & from;
+        uint64_t sOut = sAll & valid;
+        const uint64_t e = equal[w];
+        const uint64_t before = w == 0 ? 0 : (equal[w - 1] >> 63) | (starts[w - 1] >> 63);
+        const uint64_t next1 = (e >> 1) | (equal[w + 1] << 63);
+        // The second to last bytes of a repeat: of a run of three or more,
+        // or of a pair that starts a packet.
+        const uint64_t dropped = e & ((marked << 1) | (e << 1) | before | next1);
+        uint64_t keep = ~dropped & valid & from;
+        const uint64_t marksAfter = starts[w + 1];
+        uint32_t nextFirst = 64 + static_cast<uint32_t>(_tzcnt_u64(marksAfter));
+        uint32_t limit = 64;  // where the machine takes over
+        if (sOut != 0) {
+            const uint32_t last = 63 - static_cast<uint32_t>(__builtin_clzll(sOut));
+            // Only the last packet may be long: when no packet starts in the
+            // next 64 bytes, the start after it is looked for.
+            if (marksAfter == 0 || nextFirst - last >= 127) [[unlikely]] {
+                nextFirst = rleNextStart(starts, w * 64 + last) - w * 64;
+                if (nextFirst - last >= 127) {
+                    limit = last;
+                    sOut &= (uint64_t {1} << last) - 1;
+                    keep &= (uint64_t {1} << last) - 1;
+                }
+            }
+        }
+        const uint64_t repeats = sOut & next1;
+        const __m512i data = w + 1 < words ? _mm512_loadu_si512(in + size_t {w} * 64)
+                                           : _mm512_maskz_loadu_epi8(lastValid, in + size_t {w} * 64);
+        const __m512i places = _mm512_mask_compress_epi8(_mm512_set1_epi8(static_cast<char>(nextFirst)), sAll, iota);
+        const __m512i lengths = _mm512_sub_epi8(_mm512_permutexvar_epi8(down, places), places);
+        __m512i headers = _mm512_maskz_expand_epi8(sOut, _mm512_sub_epi8(lengths, one));
+        headers = _mm512_mask_sub_epi8(headers, repeats, zero, headers);
+        const __m512i low = _mm512_permutex2var_epi8(headers, weaveLow, data);
+        const __m512i high = _mm512_permutex2var_epi8(headers, weaveHigh, data);
+        const uint64_t keepLow = _pdep_u64(sOut & 0xFFFFFFFFu, kHeaderLanes) | _pdep_u64(keep & 0xFFFFFFFFu, kByteLanes);
+        const uint64_t keepHigh = _pdep_u64(sOut >> 32, kHeaderLanes) | _pdep_u64(keep >> 32, kByteLanes);
+        const __m512i packedLow = _mm512_maskz_compress_epi8(keepLow, low);
+        const __m512i packedHigh = _mm512_maskz_compress_epi8(keepHigh, high);
+        const auto lowBytes = static_cast<uint32_t>(_mm_popcnt_u64(keepLow));
+        const auto highBytes = static_cast<uint32_t>(_mm_popcnt_u64(keepHigh));
+        if (outEnd - o >= static_cast<ptrdiff_t>(kRleCompressRoom)) [[likely]] {
+            _mm512_storeu_si512(o, packedLow);
+            _mm512_storeu_si512(o + lowBytes, packedHigh);
+        } else {
+            _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, lowBytes), packedLow);
+            _mm512_mask_storeu_epi8(o + lowBytes, _bzhi_u64(~uint64_t {0}, highBytes), packedHigh);
+        }
+        o += lowBytes + highBytes;
+        if (limit == 64) [[likely]] {
+            ++w;
+            from = ~uint64_t {0};
+            continue;
+        }
+        // From the packet that would reach 127 bytes, the machine.
+        uint32_t i = w * 64 + limit;
+        do {
+            const RleMachineStep step = rleMachinePacket(in, count, i, o);
+            o = step.out;
+            packets += step.packets;
+            i = step.next;
+        } while (i < count && (starts[i / 64] >> (i % 64) & 1) == 0);
+        if (i >= count) break;
+        w = i / 64;
+        from = ~uint64_t {0} << (i % 64);
+    }
+    return static_cast<uint32_t>(o - out);
+}
+
+// A row as packMarked writes it, where the processor can compress bytes:
+// rows of short packets 64 bytes a step, into `out` of `outBytes`. A row of
+// one byte leaves the way of the rows around it as it was: the rows of a
+// line of text come after blank ones.
+KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackRowCompressed(
+    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
+{
+    if (count == 0) return 0;
+    if (kv::platform::runEnd(in, 1, count, in[0]) == count) return rleUniformRow(in[0], count, out);
+    uint32_t packets = 0;
+    const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets)
+                                          : rlePackLong<kv::platform::byte_runs::Moves256>(in, count, out, packets);
+    shortPackets = packets > count / kRleShortPacket;
+    return written;
+}
+#endif
+
 }  // namespace
 
 int32_t GRunLengthStage::prepare()
@@ -320,6 +517,13 @@ int32_t GRunLengthStage::getRow(
 
 uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out)
 {
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (kv::platform::byte_runs::hasCompressBytes()) {
+        const uint32_t count = m_rawBytes + m_padCount;
+        if (m_scratch.size() < rleScratchWords(count)) m_scratch.assign(rleScratchWords(count), 0);
+        return rlePackRowCompressed(paddedRow, count, out, GRunLengthStage::bytesPerRow(), m_scratch.data(), m_shortPackets);
+    }
+#endif
     // Rows of long packets are written without the marks.
     if (m_shortPackets) markEqualNeighbours(paddedRow);
     return encodeMarkedRow(paddedRow, out);
@@ -349,8 +553,12 @@ void GRunLengthStage::markEqualNeighbours(const uint8_t* in, uint32_t count, uin
 uint32_t GRunLengthStage::packBits(const uint8_t* in, uint32_t count, uint8_t* out)
 {
     std::vector<uint64_t> scratch(rleScratchWords(count));
-    std::vector<uint32_t> positions(rlePositionCount(count));
     bool shortPackets = true;
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (kv::platform::byte_runs::hasCompressBytes())
+        return rlePackRowCompressed(in, count, out, count + (count + 126) / 127 + 2, scratch.data(), shortPackets);
+#endif
+    std::vector<uint32_t> positions(rlePositionCount(count));
     markEqualNeighbours(in, count, scratch.data());
     return packMarked(in, count, out, scratch.data(), positions.data(), shortPackets);
 }
