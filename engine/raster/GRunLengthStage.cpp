@@ -299,23 +299,41 @@ KV_WIDE_BYTES_FUNCTION uint32_t rlePackShortWide(
 
 #if defined(KV_BYTE_RUNS_AVX2)
 // Rows of short packets where the processor can compress bytes: 64 bytes of
-// the row at a time, with no loop over their packets. A first pass marks the
-// equal neighbours and the packets' starts as rleMarkPacketStarts does (as
-// if packets had no limit). The second writes each 64 bytes as one
-// interleave of two vectors: the headers, at the bytes where packets start,
-// and the bytes themselves, all but the second to last bytes of each repeat;
-// compressing the interleave by the places kept gives the packets in order.
-// A packet's header comes from its length, the distance to the next start:
-// the starts' places compressed into the first lanes, less those places
-// moved down a lane, then expanded back to the starts. Where a packet would
-// reach 127 bytes (a literal of 127 is not the machine's, which takes the
-// 128th byte into it), the machine writes from its start packet by packet
-// until it starts one where one is marked, and the 64-byte steps go on
-// from there.
+// the row at a time, with no loop over their packets.
 //
-// Bytes of the output after whose place a step stores its two whole vectors:
-// the second of them ends at most 128 bytes on.
-constexpr uint32_t kRleCompressRoom = 128;
+// Each place j of the row gives at most one byte of the output: a header, or
+// byte j - 1 of the row. A literal from s to r - 1 has its header at s and
+// its bytes at s + 1 to r; the repeat after it (three bytes or more) its
+// header at r + 1 and its byte at r + 2. A repeat after a repeat, or at the
+// start, has its header at its first place r and its byte at r + 1. The
+// row's last literal ends at the place after the row, `count`. So 64 places
+// are written with one compress of one vector: the bytes before them, with
+// the headers over their places.
+//
+// A first pass marks the equal neighbours, 64 bytes a compare; a second
+// works out, eight 64-bit words at a time, the packets' starts as
+// rleMarkPacketStarts marks them (as if packets had no limit) and from them
+// the places of the headers, of the repeats' headers, of the headers a place
+// after their packet's start, and of all the bytes written. A header comes
+// from the length of its packet, the distance to the next start: the
+// starts' places compressed into the first lanes, less those places moved
+// down a lane, then expanded back to the headers' places. Where a packet
+// would reach 127 bytes (a literal of 127 is not the machine's, which takes
+// the 128th byte into it), the machine writes from its start packet by
+// packet until it starts one where one is marked, and the places go on from
+// there (leaving out the last byte of a literal before a repeat, which the
+// machine wrote).
+
+// The bitmaps of the compressing writer, each of `stride` words from the
+// eighth of its own: bitmap k is at scratch + k * stride + 8.
+struct RleCompressMaps {
+    size_t stride;
+    static size_t strideFor(uint32_t count) { return (count / 64 / 8 + 1) * 8 + 16; }
+    explicit RleCompressMaps(uint32_t count) : stride(strideFor(count)) { }
+    static size_t scratchWords(uint32_t count) { return 7 * strideFor(count); }
+};
+
+size_t rleCompressScratchWords(uint32_t count) { return RleCompressMaps::scratchWords(count); }
 
 // The first marked start after byte `from` of `starts`, which marks the
 // row's end.
@@ -332,21 +350,28 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, uint32_t& packets)
 {
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
-    uint64_t* const equal = scratch;
-    uint64_t* const starts = scratch + words + 1;
+    const uint32_t lastChunk = count / 64;  // the one holding place `count`
+    const uint32_t groups = lastChunk / 8 + 1;
+    const size_t stride = RleCompressMaps::strideFor(count);
+    uint64_t* const equal = scratch + 8;
+    uint64_t* const starts = equal + stride;
+    uint64_t* const headerMap = starts + stride;   // the headers' places
+    uint64_t* const repeatMap = headerMap + stride;  // the repeats' headers' places
+    uint64_t* const movedMap = repeatMap + stride;   // the headers a place after their start
+    uint64_t* const placeMap = movedMap + stride;    // the places written
+    auto* const checks = reinterpret_cast<uint8_t*>(placeMap + stride);  // bit w + 1: look at chunk w's last packet
     const uint64_t lastValid = count % 64 == 0 ? ~uint64_t {0} : (uint64_t {1} << (count % 64)) - 1;
+    // Byte j - 1 in lane j; lane 0 holds byte 0.
+    const __m512i up = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
+        43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
 
     // The equal neighbours: each byte against the one before it, the first
-    // byte's against itself moved up a lane (and cleared).
-    {
-        const __m512i first = words > 1 ? _mm512_loadu_si512(in) : _mm512_maskz_loadu_epi8(lastValid, in);
-        const __m512i up = _mm512_permutexvar_epi8(
-            _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
-                40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
-                14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0),
-            first);
-        equal[0] = _mm512_cmpeq_epi8_mask(first, up) & ~uint64_t {1} & (words == 1 ? lastValid : ~uint64_t {0});
-    }
+    // byte's against itself (and cleared); words of zeros after them.
+    const __m512i first = words > 1 ? _mm512_loadu_si512(in) : _mm512_maskz_loadu_epi8(lastValid, in);
+    const __m512i firstUp = _mm512_permutexvar_epi8(up, first);
+    equal[-1] = 0;
+    equal[0] = _mm512_cmpeq_epi8_mask(first, firstUp) & ~uint64_t {1} & (words == 1 ? lastValid : ~uint64_t {0});
     uint32_t w = 1;
     for (; w + 1 < words; ++w) {
         const uint8_t* const p = in + size_t {w} * 64;
@@ -354,37 +379,103 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     }
     if (w < words) {
         const uint8_t* const p = in + size_t {w} * 64;
-        equal[w] = _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(lastValid, p), _mm512_maskz_loadu_epi8(lastValid, p - 1)) &
+        equal[w] = _mm512_cmpeq_epi8_mask(
+                       _mm512_maskz_loadu_epi8(lastValid, p), _mm512_maskz_loadu_epi8(lastValid, p - 1)) &
             lastValid;
+        ++w;
     }
-    equal[words] = 0;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i ones = _mm512_set1_epi64(-1);
+    _mm512_storeu_si512(equal + w, zero);
+    _mm512_storeu_si512(equal + w + 8, zero);
 
-    // The packets' starts, as rleMarkPacketStarts marks them.
+    // Eight words at a time: the starts, then the places. The functions of
+    // three words are written as those of the ternary logic's operands.
     {
-        uint64_t carry = 1;
-        uint64_t repeatingBefore = uint64_t {1} << 63;
-        uint32_t marks = 0;
-        for (size_t v = 0; v < words; ++v) {
-            const uint64_t e = equal[v];
-            const uint64_t after = equal[v + 1];
-            const uint64_t next1 = (e >> 1) | (after << 63);
-            const uint64_t next2 = (e >> 2) | (after << 62);
-            const uint64_t runStart = ~e;
-            const uint64_t long3 = runStart & next1 & next2;
-            const uint64_t open = ~(runStart & ~next1);
-            const uint64_t sum = open + long3;
-            const uint64_t total = sum + carry;
-            carry = (sum < open ? 1 : 0) | (total < sum ? 1 : 0);
-            const uint64_t repeating = (open & ~total) | long3;
-            uint64_t marked = runStart & (long3 | (repeating << 1) | (repeatingBefore >> 63));
-            if (v + 1 == words) marked &= lastValid;
-            starts[v] = marked;
-            marks += static_cast<uint32_t>(_mm_popcnt_u64(marked));
+        constexpr int kA = 0xF0;
+        constexpr int kB = 0xCC;
+        constexpr int kC = 0xAA;
+        const __m512i lastWord = _mm512_set1_epi64(static_cast<int64_t>(words) - 1);
+        const __m512i lastWordBits = _mm512_set1_epi64(static_cast<int64_t>(lastValid));
+        const __m512i low62 = _mm512_set1_epi64((int64_t {1} << 62) - 1);
+        __m512i word = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+        const __m512i eight = _mm512_set1_epi64(8);
+        const __m512i topBit = _mm512_set_epi64(INT64_MIN, 0, 0, 0, 0, 0, 0, 0);
+        // Each map's words before the group's, for its bits moved up.
+        __m512i repeatingBefore = topBit;  // the start, as after a run of three
+        __m512i droppedBefore = topBit;    // the start, as after a repeat
+        __m512i markedBefore = zero;
+        __m512i afterLiteralBefore = zero;
+        __m512i dataBefore = zero;
+        __m512i headersBefore = zero;
+        uint32_t carry = 1;
+        for (uint32_t g = 0; g < groups; ++g) {
+            const uint64_t* const eg = equal + size_t {g} * 8;
+            const __m512i e = _mm512_loadu_si512(eg);
+            const __m512i next1 = _mm512_shrdi_epi64(e, _mm512_loadu_si512(eg + 1), 1);
+            const __m512i next2 = _mm512_shrdi_epi64(e, _mm512_loadu_si512(eg + 1), 2);
+            const __m512i eUp = _mm512_shldi_epi64(e, _mm512_loadu_si512(eg - 1), 1);
+            // The carry of rleMarkPacketStarts' sum through the eight words.
+            const __m512i long3 = _mm512_ternarylogic_epi64(e, next1, next2, ~kA & kB & kC & 0xFF);
+            const __m512i open = _mm512_or_si512(e, next1);
+            const __m512i sum = _mm512_add_epi64(open, long3);
+            const uint32_t generated = static_cast<uint32_t>(_mm512_cmplt_epu64_mask(sum, open)) << 1 | carry;
+            const auto propagated = static_cast<uint32_t>(_mm512_cmpeq_epi64_mask(sum, ones));
+            const uint32_t carries = (generated + propagated) ^ propagated;
+            carry = carries >> 8 & 1;
+            const __m512i total = _mm512_mask_sub_epi64(sum, static_cast<__mmask8>(carries), sum, ones);
+            const __m512i repeating = _mm512_ternarylogic_epi64(open, total, long3, ((kA & ~kB) | kC) & 0xFF);
+            const __m512i repeatingUp =
+                _mm512_shldi_epi64(repeating, _mm512_alignr_epi64(repeating, repeatingBefore, 7), 1);
             repeatingBefore = repeating;
+            const __mmask8 full = _mm512_cmplt_epu64_mask(word, lastWord);
+            const __mmask8 partial = _mm512_cmpeq_epi64_mask(word, lastWord);
+            const __m512i valid = _mm512_mask_mov_epi64(_mm512_maskz_mov_epi64(full, ones), partial, lastWordBits);
+            word = _mm512_add_epi64(word, eight);
+            const __m512i marked =
+                _mm512_and_si512(_mm512_ternarylogic_epi64(e, long3, repeatingUp, ~kA & (kB | kC) & 0xFF), valid);
+            _mm512_storeu_si512(starts + size_t {g} * 8, marked);
+            const __m512i repeats = _mm512_and_si512(marked, next1);
+            const __m512i markedUp = _mm512_shldi_epi64(marked, _mm512_alignr_epi64(marked, markedBefore, 7), 1);
+            markedBefore = marked;
+            // The second to last bytes of each repeat: of a run of three or
+            // more, or of a pair that starts a packet.
+            const __m512i dropped =
+                _mm512_ternarylogic_epi64(e, _mm512_or_si512(markedUp, eUp), next1, kA & (kB | kC));
+            const __m512i literal = _mm512_ternarylogic_epi64(valid, repeats, dropped, kA & ~kB & ~kC & 0xFF);
+            const __m512i droppedUp =
+                _mm512_shldi_epi64(dropped, _mm512_alignr_epi64(dropped, droppedBefore, 7), 1);
+            droppedBefore = dropped;
+            const __m512i afterLiteral = _mm512_andnot_si512(droppedUp, repeats);
+            const __m512i afterRepeat = _mm512_xor_si512(repeats, afterLiteral);
+            const __m512i afterLiteralBelow = _mm512_alignr_epi64(afterLiteral, afterLiteralBefore, 7);
+            afterLiteralBefore = afterLiteral;
+            const __m512i moved = _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 1);
+            const __m512i repeatHeaders = _mm512_or_si512(afterRepeat, moved);
+            const __m512i headers = _mm512_ternarylogic_epi64(marked, repeats, repeatHeaders, (kA ^ kB) | kC);
+            const __m512i data = _mm512_or_si512(literal, afterRepeat);
+            const __m512i dataUp = _mm512_shldi_epi64(data, _mm512_alignr_epi64(data, dataBefore, 7), 1);
+            dataBefore = data;
+            const __m512i places = _mm512_ternarylogic_epi64(
+                headers, dataUp, _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 2), kA | kB | kC);
+            _mm512_storeu_si512(headerMap + size_t {g} * 8, headers);
+            _mm512_storeu_si512(repeatMap + size_t {g} * 8, repeatHeaders);
+            _mm512_storeu_si512(movedMap + size_t {g} * 8, moved);
+            _mm512_storeu_si512(placeMap + size_t {g} * 8, places);
+            // Chunk 8g + i - 1 may hold the start of a long packet when it
+            // has headers and no start falls in the first 62 bytes of chunk
+            // 8g + i.
+            checks[g] = static_cast<uint8_t>(
+                _mm512_test_epi64_mask(_mm512_alignr_epi64(headers, headersBefore, 7), ones) &
+                _mm512_testn_epi64_mask(marked, low62));
+            headersBefore = headers;
         }
-        starts[words] = 0;
-        starts[count / 64] |= uint64_t {1} << (count % 64);
-        packets = marks;
+        _mm512_storeu_si512(starts + size_t {groups} * 8, zero);
+        uint64_t marks = 0;
+        for (uint32_t v = 0; v < words; ++v)
+            marks += static_cast<uint64_t>(_mm_popcnt_u64(starts[v]));
+        packets = static_cast<uint32_t>(marks);
+        starts[lastChunk] |= uint64_t {1} << (count % 64);
     }
 
     const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
@@ -393,77 +484,69 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     const __m512i down = _mm512_set_epi8(63, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
         45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
         17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
-    // Header k, byte k, header k + 1, ... for the low and the high 32 bytes.
-    const __m512i weaveLow = _mm512_set_epi8(95, 31, 94, 30, 93, 29, 92, 28, 91, 27, 90, 26, 89, 25, 88, 24, 87, 23,
-        86, 22, 85, 21, 84, 20, 83, 19, 82, 18, 81, 17, 80, 16, 79, 15, 78, 14, 77, 13, 76, 12, 75, 11, 74, 10, 73, 9,
-        72, 8, 71, 7, 70, 6, 69, 5, 68, 4, 67, 3, 66, 2, 65, 1, 64, 0);
-    const __m512i weaveHigh = _mm512_add_epi8(weaveLow, _mm512_set1_epi8(32));
     const __m512i one = _mm512_set1_epi8(1);
-    const __m512i zero = _mm512_setzero_si512();
-    constexpr uint64_t kHeaderLanes = 0x5555555555555555u;
-    constexpr uint64_t kByteLanes = 0xAAAAAAAAAAAAAAAAu;
 
     uint8_t* o = out;
     uint8_t* const outEnd = out + outBytes;
-    uint64_t from = ~uint64_t {0};  // the chunk's bytes from where the steps resumed
-    for (w = 0; w < words;) {
-        const uint64_t valid = w + 1 == words ? lastValid : ~uint64_t {0};
-        const uint64_t marked = starts[w];
-        const uint64_t sAll = marked & from;
-        uint64_t sOut = sAll & valid;
-        const uint64_t e = equal[w];
-        const uint64_t before = w == 0 ? 0 : (equal[w - 1] >> 63) | (starts[w - 1] >> 63);
-        const uint64_t next1 = (e >> 1) | (equal[w + 1] << 63);
-        // The second to last bytes of a repeat: of a run of three or more,
-        // or of a pair that starts a packet.
-        const uint64_t dropped = e & ((marked << 1) | (e << 1) | before | next1);
-        uint64_t keep = ~dropped & valid & from;
-        const uint64_t marksAfter = starts[w + 1];
-        uint32_t nextFirst = 64 + static_cast<uint32_t>(_tzcnt_u64(marksAfter));
-        uint32_t limit = 64;  // where the machine takes over
-        if (sOut != 0) {
-            const uint32_t last = 63 - static_cast<uint32_t>(__builtin_clzll(sOut));
-            // Only the last packet may be long: when no packet starts in the
-            // next 64 bytes, the start after it is looked for.
-            if (marksAfter == 0 || nextFirst - last >= 127) [[unlikely]] {
-                nextFirst = rleNextStart(starts, w * 64 + last) - w * 64;
-                if (nextFirst - last >= 127) {
-                    limit = last;
-                    sOut &= (uint64_t {1} << last) - 1;
-                    keep &= (uint64_t {1} << last) - 1;
+    uint64_t from = ~uint64_t {0};  // the chunk's places from where the machine left off
+    for (w = 0;;) {
+        const bool lastOne = w == lastChunk;
+        uint64_t places = placeMap[w] & from;
+        const uint8_t* const p = in + size_t {w} * 64;
+        uint32_t nextFirst;  // the start after the last whose header is here
+        bool limit = false;  // whether the machine takes over from the last packet here
+        uint32_t last = 0;   // its start, -1 for a repeat after a literal at the chunk before's last byte
+        __m512i row;
+        if (!lastOne) [[likely]] {
+            const uint64_t startsNext = starts[w + 1];
+            // A repeat after a literal at the chunk's last byte has its
+            // header in the next chunk.
+            const bool movedOut = (movedMap[w + 1] & 1) != 0;
+            nextFirst = movedOut ? 63 : 64 + static_cast<uint32_t>(_tzcnt_u64(startsNext));
+            if ((checks[(w + 1) / 8] >> ((w + 1) % 8) & 1) != 0 || from != ~uint64_t {0}) [[unlikely]] {
+                if (const uint64_t owned = headerMap[w] & from; owned != 0) {
+                    const auto lane = static_cast<uint32_t>(63 - __builtin_clzll(owned));
+                    last = lane - static_cast<uint32_t>(movedMap[w] >> lane & 1);
+                    if ((!movedOut && startsNext == 0) || nextFirst - last >= 127) {
+                        nextFirst = rleNextStart(starts, w * 64 + last) - w * 64;
+                        if (nextFirst - last >= 127) {
+                            limit = true;
+                            // The packets before it, and the last byte of the
+                            // literal before it at its place when it is a
+                            // repeat whose header is moved.
+                            places &= _bzhi_u64(~uint64_t {0}, lane == last ? last : last + 1);
+                        }
+                    }
                 }
             }
-        }
-        const uint64_t repeats = sOut & next1;
-        const __m512i data = w + 1 < words ? _mm512_loadu_si512(in + size_t {w} * 64)
-                                           : _mm512_maskz_loadu_epi8(lastValid, in + size_t {w} * 64);
-        const __m512i places = _mm512_mask_compress_epi8(_mm512_set1_epi8(static_cast<char>(nextFirst)), sAll, iota);
-        const __m512i lengths = _mm512_sub_epi8(_mm512_permutexvar_epi8(down, places), places);
-        __m512i headers = _mm512_maskz_expand_epi8(sOut, _mm512_sub_epi8(lengths, one));
-        headers = _mm512_mask_sub_epi8(headers, repeats, zero, headers);
-        const __m512i low = _mm512_permutex2var_epi8(headers, weaveLow, data);
-        const __m512i high = _mm512_permutex2var_epi8(headers, weaveHigh, data);
-        const uint64_t keepLow = _pdep_u64(sOut & 0xFFFFFFFFu, kHeaderLanes) | _pdep_u64(keep & 0xFFFFFFFFu, kByteLanes);
-        const uint64_t keepHigh = _pdep_u64(sOut >> 32, kHeaderLanes) | _pdep_u64(keep >> 32, kByteLanes);
-        const __m512i packedLow = _mm512_maskz_compress_epi8(keepLow, low);
-        const __m512i packedHigh = _mm512_maskz_compress_epi8(keepHigh, high);
-        const auto lowBytes = static_cast<uint32_t>(_mm_popcnt_u64(keepLow));
-        const auto highBytes = static_cast<uint32_t>(_mm_popcnt_u64(keepHigh));
-        if (outEnd - o >= static_cast<ptrdiff_t>(kRleCompressRoom)) [[likely]] {
-            _mm512_storeu_si512(o, packedLow);
-            _mm512_storeu_si512(o + lowBytes, packedHigh);
+            row = w == 0 ? firstUp : _mm512_loadu_si512(p - 1);
         } else {
-            _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, lowBytes), packedLow);
-            _mm512_mask_storeu_epi8(o + lowBytes, _bzhi_u64(~uint64_t {0}, highBytes), packedHigh);
+            nextFirst = static_cast<uint32_t>(count % 64);
+            row = w == 0 ? firstUp : _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count % 64 + 1), p - 1);
         }
-        o += lowBytes + highBytes;
-        if (limit == 64) [[likely]] {
-            ++w;
+        const __mmask64 headers = headerMap[w];
+        const __m512i positions =
+            _mm512_mask_sub_epi8(iota, movedMap[w], iota, one);
+        const __m512i firsts = _mm512_mask_compress_epi8(_mm512_set1_epi8(static_cast<char>(nextFirst)), headers, positions);
+        const __m512i lengths = _mm512_sub_epi8(_mm512_permutexvar_epi8(down, firsts), firsts);
+        __m512i lanes = _mm512_mask_expand_epi8(row, headers, _mm512_sub_epi8(lengths, one));
+        lanes = _mm512_mask_sub_epi8(
+            lanes, repeatMap[w], _mm512_setzero_si512(), lanes);
+        const __m512i packed = _mm512_maskz_compress_epi8(places, lanes);
+        const auto bytes = static_cast<uint32_t>(_mm_popcnt_u64(places));
+        if (outEnd - o >= 64) [[likely]]
+            _mm512_storeu_si512(o, packed);
+        else
+            _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
+        o += bytes;
+        if (!limit) [[likely]] {
+            if (lastOne) break;
             from = ~uint64_t {0};
+            ++w;
             continue;
         }
         // From the packet that would reach 127 bytes, the machine.
-        uint32_t i = w * 64 + limit;
+        uint32_t i = w * 64 + last;
         do {
             const RleMachineStep step = rleMachinePacket(in, count, i, o);
             o = step.out;
@@ -472,7 +555,8 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         } while (i < count && (starts[i / 64] >> (i % 64) & 1) == 0);
         if (i >= count) break;
         w = i / 64;
-        from = ~uint64_t {0} << (i % 64);
+        // The places after i, and i when its packet's header is there.
+        from = ((~uint64_t {0} << (i % 64)) << 1) | (headerMap[w] & (uint64_t {1} << (i % 64)));
     }
     return static_cast<uint32_t>(o - out);
 }
@@ -520,7 +604,7 @@ uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out)
 #if defined(KV_BYTE_RUNS_AVX2)
     if (kv::platform::byte_runs::hasCompressBytes()) {
         const uint32_t count = m_rawBytes + m_padCount;
-        if (m_scratch.size() < rleScratchWords(count)) m_scratch.assign(rleScratchWords(count), 0);
+        if (m_scratch.size() < rleCompressScratchWords(count)) m_scratch.assign(rleCompressScratchWords(count), 0);
         return rlePackRowCompressed(paddedRow, count, out, GRunLengthStage::bytesPerRow(), m_scratch.data(), m_shortPackets);
     }
 #endif
@@ -552,12 +636,14 @@ void GRunLengthStage::markEqualNeighbours(const uint8_t* in, uint32_t count, uin
 
 uint32_t GRunLengthStage::packBits(const uint8_t* in, uint32_t count, uint8_t* out)
 {
-    std::vector<uint64_t> scratch(rleScratchWords(count));
     bool shortPackets = true;
 #if defined(KV_BYTE_RUNS_AVX2)
-    if (kv::platform::byte_runs::hasCompressBytes())
+    if (kv::platform::byte_runs::hasCompressBytes()) {
+        std::vector<uint64_t> scratch(rleCompressScratchWords(count));
         return rlePackRowCompressed(in, count, out, count + (count + 126) / 127 + 2, scratch.data(), shortPackets);
+    }
 #endif
+    std::vector<uint64_t> scratch(rleScratchWords(count));
     std::vector<uint32_t> positions(rlePositionCount(count));
     markEqualNeighbours(in, count, scratch.data());
     return packMarked(in, count, out, scratch.data(), positions.data(), shortPackets);
