@@ -330,7 +330,7 @@ struct RleCompressMaps {
     size_t stride;
     static size_t strideFor(uint32_t count) { return (count / 64 / 8 + 1) * 8 + 16; }
     explicit RleCompressMaps(uint32_t count) : stride(strideFor(count)) { }
-    static size_t scratchWords(uint32_t count) { return 7 * strideFor(count); }
+    static size_t scratchWords(uint32_t count) { return 8 * strideFor(count) + 8; }
 };
 
 size_t rleCompressScratchWords(uint32_t count) { return RleCompressMaps::scratchWords(count); }
@@ -346,7 +346,21 @@ inline uint32_t rleNextStart(const uint64_t* starts, uint32_t from)
     return static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word)));
 }
 
-KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
+// The compressing writer also takes the leading zeros and the population
+// count of each 64-bit lane, which every processor with byte compress has.
+#define KV_RLE_COMPRESS_TARGET                                                                                         \
+    "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512cd,avx512vpopcntdq"
+#define KV_RLE_COMPRESS_FUNCTION __attribute__((target(KV_RLE_COMPRESS_TARGET), flatten))
+#define KV_RLE_COMPRESS_LAMBDA __attribute__((target(KV_RLE_COMPRESS_TARGET), always_inline))
+
+bool rleCanCompress()
+{
+    static const bool can = kv::platform::byte_runs::hasCompressBytes() && __builtin_cpu_supports("avx512cd") &&
+        __builtin_cpu_supports("avx512vpopcntdq");
+    return can;
+}
+
+KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, uint32_t& packets)
 {
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
@@ -359,7 +373,11 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     uint64_t* const repeatMap = headerMap + stride;  // the repeats' headers' places
     uint64_t* const movedMap = repeatMap + stride;   // the headers a place after their start
     uint64_t* const placeMap = movedMap + stride;    // the places written
-    auto* const checks = reinterpret_cast<uint8_t*>(placeMap + stride);  // bit w + 1: look at chunk w's last packet
+    // Byte w + 1: the start after the last whose header is in chunk w, or
+    // 0x80 and more when that one may be long (or the next start is far).
+    auto* const nextStarts = reinterpret_cast<uint8_t*>(placeMap + stride);
+    // Byte w: how many places of chunk w are written.
+    uint8_t* const placeCounts = nextStarts + stride * 4;
     const uint64_t lastValid = count % 64 == 0 ? ~uint64_t {0} : (uint64_t {1} << (count % 64)) - 1;
     // Byte j - 1 in lane j; lane 0 holds byte 0.
     const __m512i up = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
@@ -408,6 +426,8 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         __m512i afterLiteralBefore = zero;
         __m512i dataBefore = zero;
         __m512i headersBefore = zero;
+        const __m512i lowBit = _mm512_set1_epi64(1);
+        __m512i marks = zero;
         uint32_t carry = 1;
         for (uint32_t g = 0; g < groups; ++g) {
             const uint64_t* const eg = equal + size_t {g} * 8;
@@ -462,19 +482,26 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             _mm512_storeu_si512(repeatMap + size_t {g} * 8, repeatHeaders);
             _mm512_storeu_si512(movedMap + size_t {g} * 8, moved);
             _mm512_storeu_si512(placeMap + size_t {g} * 8, places);
-            // Chunk 8g + i - 1 may hold the start of a long packet when it
-            // has headers and no start falls in the first 62 bytes of chunk
-            // 8g + i.
-            checks[g] = static_cast<uint8_t>(
+            // For chunk 8g + i - 1: a repeat after a literal at its last
+            // byte has its header in the next chunk, 63 is the next start;
+            // else the next start is the first of chunk 8g + i. The last
+            // packet may be long when the chunk has headers and no start
+            // falls in the first 62 bytes of the next.
+            const __m512i lowest = _mm512_and_si512(marked, _mm512_sub_epi64(zero, marked));
+            __m512i nextStart = _mm512_sub_epi64(_mm512_set1_epi64(127), _mm512_lzcnt_epi64(lowest));
+            nextStart = _mm512_mask_mov_epi64(nextStart, _mm512_test_epi64_mask(moved, lowBit), _mm512_set1_epi64(63));
+            nextStart = _mm512_mask_mov_epi64(nextStart,
                 _mm512_test_epi64_mask(_mm512_alignr_epi64(headers, headersBefore, 7), ones) &
-                _mm512_testn_epi64_mask(marked, low62));
+                    _mm512_testn_epi64_mask(marked, low62),
+                _mm512_set1_epi64(0x80));
             headersBefore = headers;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(nextStarts + size_t {g} * 8), _mm512_cvtepi64_epi8(nextStart));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(placeCounts + size_t {g} * 8),
+                _mm512_cvtepi64_epi8(_mm512_popcnt_epi64(places)));
+            marks = _mm512_add_epi64(marks, _mm512_popcnt_epi64(marked));
         }
         _mm512_storeu_si512(starts + size_t {groups} * 8, zero);
-        uint64_t marks = 0;
-        for (uint32_t v = 0; v < words; ++v)
-            marks += static_cast<uint64_t>(_mm_popcnt_u64(starts[v]));
-        packets = static_cast<uint32_t>(marks);
+        packets = static_cast<uint32_t>(_mm512_reduce_add_epi64(marks));
         starts[lastChunk] |= uint64_t {1} << (count % 64);
     }
 
@@ -484,12 +511,50 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     const __m512i down = _mm512_set_epi8(63, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
         45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
         17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
-    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i iotaLess1 = _mm512_add_epi8(iota, _mm512_set1_epi8(-1));
 
     uint8_t* o = out;
     uint8_t* const outEnd = out + outBytes;
+    // Masks are read as such from the maps, not through a general register.
+    const auto mask = [](const uint64_t* word) KV_RLE_COMPRESS_LAMBDA {
+        return _load_mask64(reinterpret_cast<__mmask64*>(const_cast<uint64_t*>(word)));
+    };
+    // The places of chunk w, with the headers' values in them, given the
+    // start after the last whose header is there (a byte at `nextFirst`, of
+    // four that may be read).
+    const auto placesOf = [&](uint32_t w, const __m512i row, const uint8_t* nextFirst) KV_RLE_COMPRESS_LAMBDA {
+        const __mmask64 headers = mask(headerMap + w);
+        const __m512i positions = _mm512_mask_mov_epi8(iota, mask(movedMap + w), iotaLess1);
+        const __m512i firsts = _mm512_mask_compress_epi8(
+            _mm512_broadcastb_epi8(_mm_loadu_si32(nextFirst)), headers, positions);
+        // The next start's place less this one's less 1: the length less 1.
+        const __m512i lengths = _mm512_add_epi8(
+            _mm512_permutexvar_epi8(down, firsts), _mm512_ternarylogic_epi32(firsts, firsts, firsts, 0x55));
+        const __m512i lanes = _mm512_mask_expand_epi8(row, headers, lengths);
+        return _mm512_mask_sub_epi8(lanes, mask(repeatMap + w), _mm512_setzero_si512(), lanes);
+    };
+    w = 0;
     uint64_t from = ~uint64_t {0};  // the chunk's places from where the machine left off
-    for (w = 0;;) {
+    for (;;) {
+        // The chunks whose last packet is short, before the last chunk.
+        if (w == 0 && lastChunk > 0 && nextStarts[1] < 0x80) {
+            const __m512i packed = _mm512_maskz_compress_epi8(mask(placeMap), placesOf(0, firstUp, nextStarts + 1));
+            _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, placeCounts[0]), packed);
+            o += placeCounts[0];
+            w = 1;
+        }
+        for (; w < lastChunk && nextStarts[w + 1] < 0x80; ++w) {
+            const __m512i row = _mm512_loadu_si512(in + size_t {w} * 64 - 1);
+            const __m512i packed = _mm512_maskz_compress_epi8(mask(placeMap + w), placesOf(w, row, nextStarts + w + 1));
+            const uint32_t bytes = placeCounts[w];
+            if (outEnd - o >= 64) [[likely]]
+                _mm512_storeu_si512(o, packed);
+            else
+                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
+            o += bytes;
+        }
+        // The others: a chunk whose last packet may be long, the first after
+        // the machine, the last.
         const bool lastOne = w == lastChunk;
         uint64_t places = placeMap[w] & from;
         const uint8_t* const p = in + size_t {w} * 64;
@@ -497,25 +562,21 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         bool limit = false;  // whether the machine takes over from the last packet here
         uint32_t last = 0;   // its start, -1 for a repeat after a literal at the chunk before's last byte
         __m512i row;
-        if (!lastOne) [[likely]] {
+        if (!lastOne) {
             const uint64_t startsNext = starts[w + 1];
-            // A repeat after a literal at the chunk's last byte has its
-            // header in the next chunk.
             const bool movedOut = (movedMap[w + 1] & 1) != 0;
             nextFirst = movedOut ? 63 : 64 + static_cast<uint32_t>(_tzcnt_u64(startsNext));
-            if ((checks[(w + 1) / 8] >> ((w + 1) % 8) & 1) != 0 || from != ~uint64_t {0}) [[unlikely]] {
-                if (const uint64_t owned = headerMap[w] & from; owned != 0) {
-                    const auto lane = static_cast<uint32_t>(63 - __builtin_clzll(owned));
-                    last = lane - static_cast<uint32_t>(movedMap[w] >> lane & 1);
-                    if ((!movedOut && startsNext == 0) || nextFirst - last >= 127) {
-                        nextFirst = rleNextStart(starts, w * 64 + last) - w * 64;
-                        if (nextFirst - last >= 127) {
-                            limit = true;
-                            // The packets before it, and the last byte of the
-                            // literal before it at its place when it is a
-                            // repeat whose header is moved.
-                            places &= _bzhi_u64(~uint64_t {0}, lane == last ? last : last + 1);
-                        }
+            if (const uint64_t owned = headerMap[w] & from; owned != 0) {
+                const auto lane = static_cast<uint32_t>(63 - __builtin_clzll(owned));
+                last = lane - static_cast<uint32_t>(movedMap[w] >> lane & 1);
+                if ((!movedOut && startsNext == 0) || nextFirst - last >= 127) {
+                    nextFirst = rleNextStart(starts, w * 64 + last) - w * 64;
+                    if (nextFirst - last >= 127) {
+                        limit = true;
+                        // The packets before it, and the last byte of the
+                        // literal before it at its place when it is a repeat
+                        // whose header is moved.
+                        places &= _bzhi_u64(~uint64_t {0}, lane == last ? last : last + 1);
                     }
                 }
             }
@@ -524,22 +585,15 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             nextFirst = static_cast<uint32_t>(count % 64);
             row = w == 0 ? firstUp : _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count % 64 + 1), p - 1);
         }
-        const __mmask64 headers = headerMap[w];
-        const __m512i positions =
-            _mm512_mask_sub_epi8(iota, movedMap[w], iota, one);
-        const __m512i firsts = _mm512_mask_compress_epi8(_mm512_set1_epi8(static_cast<char>(nextFirst)), headers, positions);
-        const __m512i lengths = _mm512_sub_epi8(_mm512_permutexvar_epi8(down, firsts), firsts);
-        __m512i lanes = _mm512_mask_expand_epi8(row, headers, _mm512_sub_epi8(lengths, one));
-        lanes = _mm512_mask_sub_epi8(
-            lanes, repeatMap[w], _mm512_setzero_si512(), lanes);
-        const __m512i packed = _mm512_maskz_compress_epi8(places, lanes);
+        const uint8_t nextBytes[4] = {static_cast<uint8_t>(nextFirst)};
+        const __m512i packed = _mm512_maskz_compress_epi8(places, placesOf(w, row, nextBytes));
         const auto bytes = static_cast<uint32_t>(_mm_popcnt_u64(places));
-        if (outEnd - o >= 64) [[likely]]
+        if (outEnd - o >= 64)
             _mm512_storeu_si512(o, packed);
         else
             _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
         o += bytes;
-        if (!limit) [[likely]] {
+        if (!limit) {
             if (lastOne) break;
             from = ~uint64_t {0};
             ++w;
@@ -557,6 +611,9 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         w = i / 64;
         // The places after i, and i when its packet's header is there.
         from = ((~uint64_t {0} << (i % 64)) << 1) | (headerMap[w] & (uint64_t {1} << (i % 64)));
+        // The chunk goes by the others' way (the machine leaves each chunk
+        // at most once: from a long packet it goes 126 bytes on at least).
+        nextStarts[w + 1] = 0x80;
     }
     return static_cast<uint32_t>(o - out);
 }
@@ -565,11 +622,21 @@ KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
 // rows of short packets 64 bytes a step, into `out` of `outBytes`. A row of
 // one byte leaves the way of the rows around it as it was: the rows of a
 // line of text come after blank ones.
-KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackRowCompressed(
+KV_RLE_COMPRESS_FUNCTION uint32_t rlePackRowCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
 {
     if (count == 0) return 0;
-    if (kv::platform::runEnd(in, 1, count, in[0]) == count) return rleUniformRow(in[0], count, out);
+    // Whether the row is of one byte, 128 bytes a step.
+    const __m512i value = _mm512_set1_epi8(static_cast<char>(in[0]));
+    uint32_t j = 0;
+    bool uniform = true;
+    for (; j + 128 <= count && uniform; j += 128)
+        uniform = (_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(in + j), value) |
+                      _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(in + j + 64), value)) == 0;
+    for (; j < count && uniform; j += 64)
+        uniform = _mm512_mask_cmpneq_epi8_mask(_bzhi_u64(~uint64_t {0}, std::min(count - j, 64u)),
+                      _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, std::min(count - j, 64u)), in + j), value) == 0;
+    if (uniform) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
     const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets)
                                           : rlePackLong<kv::platform::byte_runs::Moves256>(in, count, out, packets);
@@ -602,7 +669,7 @@ int32_t GRunLengthStage::getRow(
 uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out)
 {
 #if defined(KV_BYTE_RUNS_AVX2)
-    if (kv::platform::byte_runs::hasCompressBytes()) {
+    if (rleCanCompress()) {
         const uint32_t count = m_rawBytes + m_padCount;
         if (m_scratch.size() < rleCompressScratchWords(count)) m_scratch.assign(rleCompressScratchWords(count), 0);
         return rlePackRowCompressed(paddedRow, count, out, GRunLengthStage::bytesPerRow(), m_scratch.data(), m_shortPackets);
@@ -638,7 +705,7 @@ uint32_t GRunLengthStage::packBits(const uint8_t* in, uint32_t count, uint8_t* o
 {
     bool shortPackets = true;
 #if defined(KV_BYTE_RUNS_AVX2)
-    if (kv::platform::byte_runs::hasCompressBytes()) {
+    if (rleCanCompress()) {
         std::vector<uint64_t> scratch(rleCompressScratchWords(count));
         return rlePackRowCompressed(in, count, out, count + (count + 126) / 127 + 2, scratch.data(), shortPackets);
     }
