@@ -520,13 +520,12 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
         return _load_mask64(reinterpret_cast<__mmask64*>(const_cast<uint64_t*>(word)));
     };
     // The places of chunk w, with the headers' values in them, given the
-    // start after the last whose header is there (a byte at `nextFirst`, of
-    // four that may be read).
-    const auto placesOf = [&](uint32_t w, const __m512i row, const uint8_t* nextFirst) KV_RLE_COMPRESS_LAMBDA {
+    // start after the last whose header is there (in every lane of
+    // `nextFirst`).
+    const auto placesOf = [&](uint32_t w, const __m512i row, const __m512i nextFirst) KV_RLE_COMPRESS_LAMBDA {
         const __mmask64 headers = mask(headerMap + w);
         const __m512i positions = _mm512_mask_mov_epi8(iota, mask(movedMap + w), iotaLess1);
-        const __m512i firsts = _mm512_mask_compress_epi8(
-            _mm512_broadcastb_epi8(_mm_loadu_si32(nextFirst)), headers, positions);
+        const __m512i firsts = _mm512_mask_compress_epi8(nextFirst, headers, positions);
         // The next start's place less this one's less 1: the length less 1.
         const __m512i lengths = _mm512_add_epi8(
             _mm512_permutexvar_epi8(down, firsts), _mm512_ternarylogic_epi32(firsts, firsts, firsts, 0x55));
@@ -538,14 +537,14 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
     for (;;) {
         // The chunks whose last packet is short, before the last chunk.
         if (w == 0 && lastChunk > 0 && nextStarts[1] < 0x80) {
-            const __m512i packed = _mm512_maskz_compress_epi8(mask(placeMap), placesOf(0, firstUp, nextStarts + 1));
+            const __m512i packed = _mm512_maskz_compress_epi8(mask(placeMap), placesOf(0, firstUp, _mm512_broadcastb_epi8(_mm_loadu_si32(nextStarts + 1))));
             _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, placeCounts[0]), packed);
             o += placeCounts[0];
             w = 1;
         }
         for (; w < lastChunk && nextStarts[w + 1] < 0x80; ++w) {
             const __m512i row = _mm512_loadu_si512(in + size_t {w} * 64 - 1);
-            const __m512i packed = _mm512_maskz_compress_epi8(mask(placeMap + w), placesOf(w, row, nextStarts + w + 1));
+            const __m512i packed = _mm512_maskz_compress_epi8(mask(placeMap + w), placesOf(w, row, _mm512_broadcastb_epi8(_mm_loadu_si32(nextStarts + w + 1))));
             const uint32_t bytes = placeCounts[w];
             if (outEnd - o >= 64) [[likely]]
                 _mm512_storeu_si512(o, packed);
@@ -585,8 +584,8 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
             nextFirst = static_cast<uint32_t>(count % 64);
             row = w == 0 ? firstUp : _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count % 64 + 1), p - 1);
         }
-        const uint8_t nextBytes[4] = {static_cast<uint8_t>(nextFirst)};
-        const __m512i packed = _mm512_maskz_compress_epi8(places, placesOf(w, row, nextBytes));
+        const __m512i packed =
+            _mm512_maskz_compress_epi8(places, placesOf(w, row, _mm512_set1_epi8(static_cast<char>(nextFirst))));
         const auto bytes = static_cast<uint32_t>(_mm_popcnt_u64(places));
         if (outEnd - o >= 64)
             _mm512_storeu_si512(o, packed);
