@@ -373,11 +373,11 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
     uint64_t* const repeatMap = headerMap + stride;  // the repeats' headers' places
     uint64_t* const movedMap = repeatMap + stride;   // the headers a place after their start
     uint64_t* const placeMap = movedMap + stride;    // the places written
-    // Byte w + 1: the start after the last whose header is in chunk w, or
-    // 0x80 and more when that one may be long (or the next start is far).
-    auto* const nextStarts = reinterpret_cast<uint8_t*>(placeMap + stride);
-    // Byte w: how many places of chunk w are written.
-    uint8_t* const placeCounts = nextStarts + stride * 4;
+    // Word w + 1: the start after the last whose header is in chunk w, or
+    // 0x80 when that one may be long (or the next start is far).
+    uint64_t* const nextStarts = placeMap + stride;
+    // Word w: how many places of chunk w are written.
+    uint64_t* const placeCounts = nextStarts + stride;
     const uint64_t lastValid = count % 64 == 0 ? ~uint64_t {0} : (uint64_t {1} << (count % 64)) - 1;
     // Byte j - 1 in lane j; lane 0 holds byte 0.
     const __m512i up = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
@@ -413,27 +413,32 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
         constexpr int kA = 0xF0;
         constexpr int kB = 0xCC;
         constexpr int kC = 0xAA;
-        const __m512i lastWord = _mm512_set1_epi64(static_cast<int64_t>(words) - 1);
-        const __m512i lastWordBits = _mm512_set1_epi64(static_cast<int64_t>(lastValid));
         const __m512i low62 = _mm512_set1_epi64((int64_t {1} << 62) - 1);
-        __m512i word = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
-        const __m512i eight = _mm512_set1_epi64(8);
+        const __m512i lowBit = _mm512_set1_epi64(1);
         const __m512i topBit = _mm512_set_epi64(INT64_MIN, 0, 0, 0, 0, 0, 0, 0);
         // Each map's words before the group's, for its bits moved up.
         __m512i repeatingBefore = topBit;  // the start, as after a run of three
         __m512i droppedBefore = topBit;    // the start, as after a repeat
         __m512i markedBefore = zero;
         __m512i afterLiteralBefore = zero;
-        __m512i dataBefore = zero;
         __m512i headersBefore = zero;
-        const __m512i lowBit = _mm512_set1_epi64(1);
         __m512i marks = zero;
         uint32_t carry = 1;
         for (uint32_t g = 0; g < groups; ++g) {
             const uint64_t* const eg = equal + size_t {g} * 8;
+            // The bytes of the row: all of the group's words but in the last
+            // groups.
+            __m512i valid = ones;
+            if (g * 8 + 8 >= words) {
+                const __m512i word = _mm512_add_epi64(_mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi64(g * 8));
+                const __m512i lastWord = _mm512_set1_epi64(static_cast<int64_t>(words) - 1);
+                valid = _mm512_mask_mov_epi64(_mm512_maskz_mov_epi64(_mm512_cmplt_epu64_mask(word, lastWord), ones),
+                    _mm512_cmpeq_epi64_mask(word, lastWord), _mm512_set1_epi64(static_cast<int64_t>(lastValid)));
+            }
             const __m512i e = _mm512_loadu_si512(eg);
-            const __m512i next1 = _mm512_shrdi_epi64(e, _mm512_loadu_si512(eg + 1), 1);
-            const __m512i next2 = _mm512_shrdi_epi64(e, _mm512_loadu_si512(eg + 1), 2);
+            const __m512i after = _mm512_loadu_si512(eg + 1);
+            const __m512i next1 = _mm512_shrdi_epi64(e, after, 1);
+            const __m512i next2 = _mm512_shrdi_epi64(e, after, 2);
             const __m512i eUp = _mm512_shldi_epi64(e, _mm512_loadu_si512(eg - 1), 1);
             // The carry of rleMarkPacketStarts' sum through the eight words.
             const __m512i long3 = _mm512_ternarylogic_epi64(e, next1, next2, ~kA & kB & kC & 0xFF);
@@ -448,21 +453,18 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
             const __m512i repeatingUp =
                 _mm512_shldi_epi64(repeating, _mm512_alignr_epi64(repeating, repeatingBefore, 7), 1);
             repeatingBefore = repeating;
-            const __mmask8 full = _mm512_cmplt_epu64_mask(word, lastWord);
-            const __mmask8 partial = _mm512_cmpeq_epi64_mask(word, lastWord);
-            const __m512i valid = _mm512_mask_mov_epi64(_mm512_maskz_mov_epi64(full, ones), partial, lastWordBits);
-            word = _mm512_add_epi64(word, eight);
             const __m512i marked =
                 _mm512_and_si512(_mm512_ternarylogic_epi64(e, long3, repeatingUp, ~kA & (kB | kC) & 0xFF), valid);
             _mm512_storeu_si512(starts + size_t {g} * 8, marked);
+            marks = _mm512_add_epi64(marks, _mm512_popcnt_epi64(marked));
             const __m512i repeats = _mm512_and_si512(marked, next1);
             const __m512i markedUp = _mm512_shldi_epi64(marked, _mm512_alignr_epi64(marked, markedBefore, 7), 1);
             markedBefore = marked;
-            // The second to last bytes of each repeat: of a run of three or
-            // more, or of a pair that starts a packet.
-            const __m512i dropped =
-                _mm512_ternarylogic_epi64(e, _mm512_or_si512(markedUp, eUp), next1, kA & (kB | kC));
-            const __m512i literal = _mm512_ternarylogic_epi64(valid, repeats, dropped, kA & ~kB & ~kC & 0xFF);
+            // The second to last bytes of each repeat (of a run of three or
+            // more, or of a pair that starts a packet), and those after the
+            // row.
+            const __m512i dropped = _mm512_ternarylogic_epi64(
+                e, _mm512_ternarylogic_epi64(markedUp, eUp, next1, kA | kB | kC), valid, ((kA & kB) | ~kC) & 0xFF);
             const __m512i droppedUp =
                 _mm512_shldi_epi64(dropped, _mm512_alignr_epi64(dropped, droppedBefore, 7), 1);
             droppedBefore = dropped;
@@ -473,15 +475,15 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
             const __m512i moved = _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 1);
             const __m512i repeatHeaders = _mm512_or_si512(afterRepeat, moved);
             const __m512i headers = _mm512_ternarylogic_epi64(marked, repeats, repeatHeaders, (kA ^ kB) | kC);
-            const __m512i data = _mm512_or_si512(literal, afterRepeat);
-            const __m512i dataUp = _mm512_shldi_epi64(data, _mm512_alignr_epi64(data, dataBefore, 7), 1);
-            dataBefore = data;
+            // A place holds the byte before it unless that byte is dropped,
+            // or a header, or a repeat's byte after a literal.
             const __m512i places = _mm512_ternarylogic_epi64(
-                headers, dataUp, _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 2), kA | kB | kC);
+                droppedUp, headers, _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 2), (~kA | kB | kC) & 0xFF);
             _mm512_storeu_si512(headerMap + size_t {g} * 8, headers);
             _mm512_storeu_si512(repeatMap + size_t {g} * 8, repeatHeaders);
             _mm512_storeu_si512(movedMap + size_t {g} * 8, moved);
             _mm512_storeu_si512(placeMap + size_t {g} * 8, places);
+            _mm512_storeu_si512(placeCounts + size_t {g} * 8, _mm512_popcnt_epi64(places));
             // For chunk 8g + i - 1: a repeat after a literal at its last
             // byte has its header in the next chunk, 63 is the next start;
             // else the next start is the first of chunk 8g + i. The last
@@ -495,11 +497,9 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
                     _mm512_testn_epi64_mask(marked, low62),
                 _mm512_set1_epi64(0x80));
             headersBefore = headers;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(nextStarts + size_t {g} * 8), _mm512_cvtepi64_epi8(nextStart));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(placeCounts + size_t {g} * 8),
-                _mm512_cvtepi64_epi8(_mm512_popcnt_epi64(places)));
-            marks = _mm512_add_epi64(marks, _mm512_popcnt_epi64(marked));
+            _mm512_storeu_si512(nextStarts + size_t {g} * 8, nextStart);
         }
+        packets = static_cast<uint32_t>(_mm512_reduce_add_epi64(marks));
         _mm512_storeu_si512(starts + size_t {groups} * 8, zero);
         packets = static_cast<uint32_t>(_mm512_reduce_add_epi64(marks));
         starts[lastChunk] |= uint64_t {1} << (count % 64);
@@ -545,7 +545,7 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
         for (; w < lastChunk && nextStarts[w + 1] < 0x80; ++w) {
             const __m512i row = _mm512_loadu_si512(in + size_t {w} * 64 - 1);
             const __m512i packed = _mm512_maskz_compress_epi8(mask(placeMap + w), placesOf(w, row, _mm512_broadcastb_epi8(_mm_loadu_si32(nextStarts + w + 1))));
-            const uint32_t bytes = placeCounts[w];
+            const auto bytes = static_cast<uint32_t>(placeCounts[w]);
             if (outEnd - o >= 64) [[likely]]
                 _mm512_storeu_si512(o, packed);
             else
