@@ -374,7 +374,8 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
     uint64_t* const movedMap = repeatMap + stride;   // the headers a place after their start
     uint64_t* const placeMap = movedMap + stride;    // the places written
     // Word w + 1: the start after the last whose header is in chunk w, or
-    // 0x80 when that one may be long (or the next start is far).
+    // 0x80 when that one may be long (or the next start is far), in each of
+    // its bytes.
     uint64_t* const nextStarts = placeMap + stride;
     // Word w: how many places of chunk w are written.
     uint64_t* const placeCounts = nextStarts + stride;
@@ -416,6 +417,9 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
         const __m512i low62 = _mm512_set1_epi64((int64_t {1} << 62) - 1);
         const __m512i lowBit = _mm512_set1_epi64(1);
         const __m512i topBit = _mm512_set_epi64(INT64_MIN, 0, 0, 0, 0, 0, 0, 0);
+        // The first byte of each word in each of its bytes.
+        const int64_t eights = 0x0808080808080808;
+        const __m512i lowBytes = _mm512_set_epi64(eights, 0, eights, 0, eights, 0, eights, 0);
         // Each map's words before the group's, for its bits moved up.
         __m512i repeatingBefore = topBit;  // the start, as after a run of three
         __m512i droppedBefore = topBit;    // the start, as after a repeat
@@ -497,7 +501,9 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
                     _mm512_testn_epi64_mask(marked, low62),
                 _mm512_set1_epi64(0x80));
             headersBefore = headers;
-            _mm512_storeu_si512(nextStarts + size_t {g} * 8, nextStart);
+            // In every byte of the word, for the writer to take in every lane
+            // with a load.
+            _mm512_storeu_si512(nextStarts + size_t {g} * 8, _mm512_shuffle_epi8(nextStart, lowBytes));
         }
         packets = static_cast<uint32_t>(_mm512_reduce_add_epi64(marks));
         _mm512_storeu_si512(starts + size_t {groups} * 8, zero);
@@ -536,15 +542,17 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
     uint64_t from = ~uint64_t {0};  // the chunk's places from where the machine left off
     for (;;) {
         // The chunks whose last packet is short, before the last chunk.
-        if (w == 0 && lastChunk > 0 && nextStarts[1] < 0x80) {
-            const __m512i packed = _mm512_maskz_compress_epi8(mask(placeMap), placesOf(0, firstUp, _mm512_broadcastb_epi8(_mm_loadu_si32(nextStarts + 1))));
+        if (w == 0 && lastChunk > 0 && static_cast<int64_t>(nextStarts[1]) >= 0) {
+            const __m512i packed = _mm512_maskz_compress_epi8(
+                mask(placeMap), placesOf(0, firstUp, _mm512_set1_epi64(static_cast<int64_t>(nextStarts[1]))));
             _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, placeCounts[0]), packed);
             o += placeCounts[0];
             w = 1;
         }
-        for (; w < lastChunk && nextStarts[w + 1] < 0x80; ++w) {
+        for (; w < lastChunk && static_cast<int64_t>(nextStarts[w + 1]) >= 0; ++w) {
             const __m512i row = _mm512_loadu_si512(in + size_t {w} * 64 - 1);
-            const __m512i packed = _mm512_maskz_compress_epi8(mask(placeMap + w), placesOf(w, row, _mm512_broadcastb_epi8(_mm_loadu_si32(nextStarts + w + 1))));
+            const __m512i packed = _mm512_maskz_compress_epi8(
+                mask(placeMap + w), placesOf(w, row, _mm512_set1_epi64(static_cast<int64_t>(nextStarts[w + 1]))));
             const auto bytes = static_cast<uint32_t>(placeCounts[w]);
             if (outEnd - o >= 64) [[likely]]
                 _mm512_storeu_si512(o, packed);
@@ -612,7 +620,7 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
         from = ((~uint64_t {0} << (i % 64)) << 1) | (headerMap[w] & (uint64_t {1} << (i % 64)));
         // The chunk goes by the others' way (the machine leaves each chunk
         // at most once: from a long packet it goes 126 bytes on at least).
-        nextStarts[w + 1] = 0x80;
+        nextStarts[w + 1] = 0x8080808080808080u;
     }
     return static_cast<uint32_t>(o - out);
 }
