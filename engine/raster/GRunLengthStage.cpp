@@ -560,6 +560,18 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
                 _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
             o += bytes;
         }
+        if (w == lastChunk && w > 0 && from == ~uint64_t {0}) {
+            // The last chunk as the others, but that the row's end is its
+            // next start and its bytes go into the output exactly.
+            const auto bytes = static_cast<uint32_t>(placeCounts[w]);
+            const __m512i row =
+                _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count % 64 + 1), in + size_t {w} * 64 - 1);
+            const __m512i packed = _mm512_maskz_compress_epi8(
+                mask(placeMap + w), placesOf(w, row, _mm512_set1_epi8(static_cast<char>(count % 64))));
+            _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
+            o += bytes;
+            break;
+        }
         // The others: a chunk whose last packet may be long, the first after
         // the machine, the last.
         const bool lastOne = w == lastChunk;
