@@ -353,7 +353,7 @@ inline uint32_t rleNextStart(const uint64_t* starts, uint32_t from)
 #define KV_RLE_COMPRESS_FUNCTION __attribute__((target(KV_RLE_COMPRESS_TARGET), flatten))
 #define KV_RLE_COMPRESS_LAMBDA __attribute__((target(KV_RLE_COMPRESS_TARGET), always_inline))
 
-bool rleCanCompress()
+inline bool rleCanCompress()
 {
     static const bool can = kv::platform::byte_runs::hasCompressBytes() && __builtin_cpu_supports("avx512cd") &&
         __builtin_cpu_supports("avx512vpopcntdq");
@@ -545,7 +545,10 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
         if (w == 0 && lastChunk > 0 && static_cast<int64_t>(nextStarts[1]) >= 0) {
             const __m512i packed = _mm512_maskz_compress_epi8(
                 mask(placeMap), placesOf(0, firstUp, _mm512_set1_epi64(static_cast<int64_t>(nextStarts[1]))));
-            _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, placeCounts[0]), packed);
+            if (outBytes >= 64)
+                _mm512_storeu_si512(o, packed);
+            else
+                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, placeCounts[0]), packed);
             o += placeCounts[0];
             w = 1;
         }
