@@ -360,7 +360,9 @@ inline bool rleCanCompress()
     return can;
 }
 
-KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
+// Apart from its caller, which answers rows of one byte without the frame
+// this one needs.
+__attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, uint32_t& packets)
 {
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
@@ -644,24 +646,31 @@ KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
 // rows of short packets 64 bytes a step, into `out` of `outBytes`. A row of
 // one byte leaves the way of the rows around it as it was: the rows of a
 // line of text come after blank ones.
-KV_RLE_COMPRESS_FUNCTION uint32_t rlePackRowCompressed(
+__attribute__((target(KV_RLE_COMPRESS_TARGET))) uint32_t rlePackRowCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
 {
     if (count == 0) return 0;
-    // Whether the row is of one byte, 128 bytes a step.
+    // Whether the row is of one byte: 256 bytes a step, then 64, then the
+    // last 64 over some already looked at.
     const __m512i value = _mm512_set1_epi8(static_cast<char>(in[0]));
+    const auto differ = [value](const uint8_t* at) KV_RLE_COMPRESS_LAMBDA {
+        return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(at), value);
+    };
     uint32_t j = 0;
-    bool uniform = true;
-    for (; j + 128 <= count && uniform; j += 128)
-        uniform = (_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(in + j), value) |
-                      _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(in + j + 64), value)) == 0;
-    for (; j < count && uniform; j += 64)
-        uniform = _mm512_mask_cmpneq_epi8_mask(_bzhi_u64(~uint64_t {0}, std::min(count - j, 64u)),
-                      _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, std::min(count - j, 64u)), in + j), value) == 0;
-    if (uniform) return rleUniformRow(in[0], count, out);
+    uint64_t different = 0;
+    for (; j + 256 <= count && different == 0; j += 256)
+        different = differ(in + j) | differ(in + j + 64) | differ(in + j + 128) | differ(in + j + 192);
+    for (; j + 64 <= count && different == 0; j += 64)
+        different = differ(in + j);
+    if (different == 0 && j < count)
+        different = count >= 64 ? differ(in + count - 64)
+                                : _mm512_cmpneq_epi8_mask(
+                                      _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count), in), value) &
+                _bzhi_u64(~uint64_t {0}, count);
+    if (different == 0) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
     const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets)
-                                          : rlePackLong<kv::platform::byte_runs::Moves256>(in, count, out, packets);
+                                          : rlePackLongWide(in, count, out, packets);
     shortPackets = packets > count / kRleShortPacket;
     return written;
 }
