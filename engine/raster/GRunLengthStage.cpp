@@ -318,22 +318,19 @@ KV_WIDE_BYTES_FUNCTION uint32_t rlePackShortWide(
 // from the length of its packet, the distance to the next start: the
 // starts' places compressed into the first lanes, less those places moved
 // down a lane, then expanded back to the headers' places. Where a packet
-// would reach 127 bytes (a literal of 127 is not the machine's, which takes
+// would reach 127 bytes or more (a literal of 127 is not the machine's, which takes
 // the 128th byte into it), the machine writes from its start packet by
 // packet until it starts one where one is marked, and the places go on from
 // there (leaving out the last byte of a literal before a repeat, which the
 // machine wrote).
 
-// The bitmaps of the compressing writer, each of `stride` words from the
-// eighth of its own: bitmap k is at scratch + k * stride + 8.
-struct RleCompressMaps {
-    size_t stride;
-    static size_t strideFor(uint32_t count) { return (count / 64 / 8 + 1) * 8 + 16; }
-    explicit RleCompressMaps(uint32_t count) : stride(strideFor(count)) { }
-    static size_t scratchWords(uint32_t count) { return 8 * strideFor(count) + 8; }
-};
+// The words of each of the compressing writer's maps of a row of `count`
+// bytes: its groups of eight words and two more groups. Map k is at
+// scratch + k * stride + 8, the word before each map's first being the last
+// of the map before (or of the eight spare words at the start).
+size_t rleCompressStride(uint32_t count) { return (count / 64 / 8 + 1) * 8 + 16; }
 
-size_t rleCompressScratchWords(uint32_t count) { return RleCompressMaps::scratchWords(count); }
+size_t rleCompressScratchWords(uint32_t count) { return 8 * rleCompressStride(count) + 8; }
 
 // The first marked start after byte `from` of `starts`, which marks the
 // row's end.
@@ -368,10 +365,10 @@ __attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
     const uint32_t lastChunk = count / 64;  // the one holding place `count`
     const uint32_t groups = lastChunk / 8 + 1;
-    const size_t stride = RleCompressMaps::strideFor(count);
+    const size_t stride = rleCompressStride(count);
     uint64_t* const equal = scratch + 8;
     uint64_t* const starts = equal + stride;
-    uint64_t* const headerMap = starts + stride;   // the headers' places
+    uint64_t* const headerMap = starts + stride;     // the headers' places
     uint64_t* const repeatMap = headerMap + stride;  // the repeats' headers' places
     uint64_t* const movedMap = repeatMap + stride;   // the headers a place after their start
     uint64_t* const placeMap = movedMap + stride;    // the places written
@@ -383,9 +380,9 @@ __attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
     uint64_t* const placeCounts = nextStarts + stride;
     const uint64_t lastValid = count % 64 == 0 ? ~uint64_t {0} : (uint64_t {1} << (count % 64)) - 1;
     // Byte j - 1 in lane j; lane 0 holds byte 0.
-    const __m512i up = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
-        43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
-        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+    const __m512i up = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
+        42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+        14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
 
     // The equal neighbours: each byte against the one before it, the first
     // byte's against itself (and cleared); words of zeros after them.
@@ -400,8 +397,8 @@ __attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
     }
     if (w < words) {
         const uint8_t* const p = in + size_t {w} * 64;
-        equal[w] = _mm512_cmpeq_epi8_mask(
-                       _mm512_maskz_loadu_epi8(lastValid, p), _mm512_maskz_loadu_epi8(lastValid, p - 1)) &
+        equal[w] =
+            _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(lastValid, p), _mm512_maskz_loadu_epi8(lastValid, p - 1)) &
             lastValid;
         ++w;
     }
@@ -436,7 +433,8 @@ __attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
             // groups.
             __m512i valid = ones;
             if (g * 8 + 8 >= words) {
-                const __m512i word = _mm512_add_epi64(_mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi64(g * 8));
+                const __m512i word =
+                    _mm512_add_epi64(_mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi64(g * 8));
                 const __m512i lastWord = _mm512_set1_epi64(static_cast<int64_t>(words) - 1);
                 valid = _mm512_mask_mov_epi64(_mm512_maskz_mov_epi64(_mm512_cmplt_epu64_mask(word, lastWord), ones),
                     _mm512_cmpeq_epi64_mask(word, lastWord), _mm512_set1_epi64(static_cast<int64_t>(lastValid)));
@@ -471,8 +469,7 @@ __attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
             // row.
             const __m512i dropped = _mm512_ternarylogic_epi64(
                 e, _mm512_ternarylogic_epi64(markedUp, eUp, next1, kA | kB | kC), valid, ((kA & kB) | ~kC) & 0xFF);
-            const __m512i droppedUp =
-                _mm512_shldi_epi64(dropped, _mm512_alignr_epi64(dropped, droppedBefore, 7), 1);
+            const __m512i droppedUp = _mm512_shldi_epi64(dropped, _mm512_alignr_epi64(dropped, droppedBefore, 7), 1);
             droppedBefore = dropped;
             const __m512i afterLiteral = _mm512_andnot_si512(droppedUp, repeats);
             const __m512i afterRepeat = _mm512_xor_si512(repeats, afterLiteral);
@@ -513,12 +510,12 @@ __attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
         starts[lastChunk] |= uint64_t {1} << (count % 64);
     }
 
-    const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+    const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
+        43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i down = _mm512_set_epi8(63, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
         44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
-        16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i down = _mm512_set_epi8(63, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
-        45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
-        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+        16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
     const __m512i iotaLess1 = _mm512_add_epi8(iota, _mm512_set1_epi8(-1));
 
     uint8_t* o = out;
@@ -653,9 +650,8 @@ __attribute__((target(KV_RLE_COMPRESS_TARGET))) uint32_t rlePackRowCompressed(
     // Whether the row is of one byte: 256 bytes a step, then 64, then the
     // last 64 over some already looked at.
     const __m512i value = _mm512_set1_epi8(static_cast<char>(in[0]));
-    const auto differ = [value](const uint8_t* at) KV_RLE_COMPRESS_LAMBDA {
-        return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(at), value);
-    };
+    const auto differ = [value](const uint8_t* at)
+                            KV_RLE_COMPRESS_LAMBDA { return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(at), value); };
     uint32_t j = 0;
     uint64_t different = 0;
     for (; j + 256 <= count && different == 0; j += 256)
@@ -663,9 +659,9 @@ __attribute__((target(KV_RLE_COMPRESS_TARGET))) uint32_t rlePackRowCompressed(
     for (; j + 64 <= count && different == 0; j += 64)
         different = differ(in + j);
     if (different == 0 && j < count)
-        different = count >= 64 ? differ(in + count - 64)
-                                : _mm512_cmpneq_epi8_mask(
-                                      _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count), in), value) &
+        different = count >= 64
+            ? differ(in + count - 64)
+            : _mm512_cmpneq_epi8_mask(_mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count), in), value) &
                 _bzhi_u64(~uint64_t {0}, count);
     if (different == 0) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
@@ -703,7 +699,8 @@ uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out)
     if (rleCanCompress()) {
         const uint32_t count = m_rawBytes + m_padCount;
         if (m_scratch.size() < rleCompressScratchWords(count)) m_scratch.assign(rleCompressScratchWords(count), 0);
-        return rlePackRowCompressed(paddedRow, count, out, GRunLengthStage::bytesPerRow(), m_scratch.data(), m_shortPackets);
+        return rlePackRowCompressed(
+            paddedRow, count, out, GRunLengthStage::bytesPerRow(), m_scratch.data(), m_shortPackets);
     }
 #endif
     // Rows of long packets are written without the marks.

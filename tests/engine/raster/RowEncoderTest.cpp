@@ -342,8 +342,8 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineWithLongPacketsAtEveryPlaceOfACh
 // more than bytesPerRow says.)
 Bytes encChunkEdgeRow(std::mt19937& random, size_t size)
 {
-    static const size_t kLengths[] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 13, 31, 32, 33, 61, 62, 63, 64, 65, 66,
-        67, 124, 125, 126, 127, 128, 129, 130, 131, 190, 191, 192, 193};
+    static const size_t kLengths[] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 13, 31, 32, 33, 61, 62, 63, 64, 65, 66, 67,
+        124, 125, 126, 127, 128, 129, 130, 131, 190, 191, 192, 193};
     Bytes row;
     auto value = static_cast<uint8_t>(random());
     while (row.size() < size) {
