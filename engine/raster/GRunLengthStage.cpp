@@ -343,6 +343,14 @@ inline uint32_t rleNextStart(const uint64_t* starts, uint32_t from)
     return static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word)));
 }
 
+// GCC's 512-bit permutes and alignments leave the lanes no mask selects to
+// an undefined vector, which it then reports as read uninitialised.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // The compressing writer also takes the leading zeros and the population
 // count of each 64-bit lane, which every processor with byte compress has.
 #define KV_RLE_COMPRESS_TARGET                                                                                         \
@@ -670,6 +678,9 @@ __attribute__((target(KV_RLE_COMPRESS_TARGET))) uint32_t rlePackRowCompressed(
     shortPackets = packets > count / kRleShortPacket;
     return written;
 }
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 }  // namespace
