@@ -297,6 +297,392 @@ KV_WIDE_BYTES_FUNCTION uint32_t rlePackShortWide(
 }
 #endif
 
+#if defined(KV_BYTE_RUNS_AVX2)
+// Rows of short packets where the processor can compress bytes: 64 bytes of
+// the row at a time, with no loop over their packets.
+//
+// Each place j of the row gives at most one byte of the output: a header, or
+// byte j - 1 of the row. A literal from s to r - 1 has its header at s and
+// its bytes at s + 1 to r; the repeat after it (three bytes or more) its
+// header at r + 1 and its byte at r + 2. A repeat after a repeat, or at the
+// start, has its header at its first place r and its byte at r + 1. The
+// row's last literal ends at the place after the row, `count`. So 64 places
+// are written with one compress of one vector: the bytes before them, with
+// the headers over their places.
+//
+// A first pass marks the equal neighbours, 64 bytes a compare; a second
+// works out, eight 64-bit words at a time, the packets' starts as
+// rleMarkPacketStarts marks them (as if packets had no limit) and from them
+// the places of the headers, of the repeats' headers, of the headers a place
+// after their packet's start, and of all the bytes written. A header comes
+// from the length of its packet, the distance to the next start: the
+// starts' places compressed into the first lanes, less those places moved
+// down a lane, then expanded back to the headers' places. Where a packet
+// would reach 127 bytes or more (a literal of 127 is not the machine's, which takes
+// the 128th byte into it), the machine writes from its start packet by
+// packet until it starts one where one is marked, and the places go on from
+// there (leaving out the last byte of a literal before a repeat, which the
+// machine wrote).
+
+// The words of each of the compressing writer's maps of a row of `count`
+// bytes: its groups of eight words and two more groups. Map k is at
+// scratch + k * stride + 8, the word before each map's first being the last
+// of the map before (or of the eight spare words at the start).
+size_t rleCompressStride(uint32_t count) { return (count / 64 / 8 + 1) * 8 + 16; }
+
+size_t rleCompressScratchWords(uint32_t count) { return 8 * rleCompressStride(count) + 8; }
+
+// The first marked start after byte `from` of `starts`, which marks the
+// row's end.
+inline uint32_t rleNextStart(const uint64_t* starts, uint32_t from)
+{
+    size_t w = from / 64;
+    uint64_t word = (from % 64 == 63) ? 0 : starts[w] & (~uint64_t {0} << (from % 64 + 1));
+    while (word == 0)
+        word = starts[++w];
+    return static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word)));
+}
+
+// GCC's 512-bit permutes and alignments leave the lanes no mask selects to
+// an undefined vector, which it then reports as read uninitialised.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The compressing writer also takes the leading zeros and the population
+// count of each 64-bit lane, which every processor with byte compress has.
+#define KV_RLE_COMPRESS_TARGET                                                                                         \
+    "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512cd,avx512vpopcntdq"
+#define KV_RLE_COMPRESS_FUNCTION __attribute__((target(KV_RLE_COMPRESS_TARGET), flatten))
+#define KV_RLE_COMPRESS_LAMBDA __attribute__((target(KV_RLE_COMPRESS_TARGET), always_inline))
+
+inline bool rleCanCompress()
+{
+    static const bool can = kv::platform::byte_runs::hasCompressBytes() && __builtin_cpu_supports("avx512cd") &&
+        __builtin_cpu_supports("avx512vpopcntdq");
+    return can;
+}
+
+// Apart from its caller, which answers rows of one byte without the frame
+// this one needs.
+__attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
+    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, uint32_t& packets)
+{
+    const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
+    const uint32_t lastChunk = count / 64;  // the one holding place `count`
+    const uint32_t groups = lastChunk / 8 + 1;
+    const size_t stride = rleCompressStride(count);
+    uint64_t* const equal = scratch + 8;
+    uint64_t* const starts = equal + stride;
+    uint64_t* const headerMap = starts + stride;     // the headers' places
+    uint64_t* const repeatMap = headerMap + stride;  // the repeats' headers' places
+    uint64_t* const movedMap = repeatMap + stride;   // the headers a place after their start
+    uint64_t* const placeMap = movedMap + stride;    // the places written
+    // Word w + 1: the start after the last whose header is in chunk w, or
+    // 0x80 when that one may be long (or the next start is far), in each of
+    // its bytes.
+    uint64_t* const nextStarts = placeMap + stride;
+    // Word w: how many places of chunk w are written.
+    uint64_t* const placeCounts = nextStarts + stride;
+    const uint64_t lastValid = count % 64 == 0 ? ~uint64_t {0} : (uint64_t {1} << (count % 64)) - 1;
+    // Byte j - 1 in lane j; lane 0 holds byte 0.
+    const __m512i up = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
+        42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+        14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+
+    // The equal neighbours: each byte against the one before it, the first
+    // byte's against itself (and cleared); words of zeros after them.
+    const __m512i first = words > 1 ? _mm512_loadu_si512(in) : _mm512_maskz_loadu_epi8(lastValid, in);
+    const __m512i firstUp = _mm512_permutexvar_epi8(up, first);
+    equal[-1] = 0;
+    equal[0] = _mm512_cmpeq_epi8_mask(first, firstUp) & ~uint64_t {1} & (words == 1 ? lastValid : ~uint64_t {0});
+    uint32_t w = 1;
+    for (; w + 1 < words; ++w) {
+        const uint8_t* const p = in + size_t {w} * 64;
+        equal[w] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_loadu_si512(p - 1));
+    }
+    if (w < words) {
+        const uint8_t* const p = in + size_t {w} * 64;
+        equal[w] =
+            _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(lastValid, p), _mm512_maskz_loadu_epi8(lastValid, p - 1)) &
+            lastValid;
+        ++w;
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i ones = _mm512_set1_epi64(-1);
+    _mm512_storeu_si512(equal + w, zero);
+    _mm512_storeu_si512(equal + w + 8, zero);
+
+    // Eight words at a time: the starts, then the places. The functions of
+    // three words are written as those of the ternary logic's operands.
+    {
+        constexpr int kA = 0xF0;
+        constexpr int kB = 0xCC;
+        constexpr int kC = 0xAA;
+        const __m512i low62 = _mm512_set1_epi64((int64_t {1} << 62) - 1);
+        const __m512i lowBit = _mm512_set1_epi64(1);
+        const __m512i topBit = _mm512_set_epi64(INT64_MIN, 0, 0, 0, 0, 0, 0, 0);
+        // The first byte of each word in each of its bytes.
+        const int64_t eights = 0x0808080808080808;
+        const __m512i lowBytes = _mm512_set_epi64(eights, 0, eights, 0, eights, 0, eights, 0);
+        // Each map's words before the group's, for its bits moved up.
+        __m512i repeatingBefore = topBit;  // the start, as after a run of three
+        __m512i droppedBefore = topBit;    // the start, as after a repeat
+        __m512i markedBefore = zero;
+        __m512i afterLiteralBefore = zero;
+        __m512i headersBefore = zero;
+        __m512i marks = zero;
+        uint32_t carry = 1;
+        for (uint32_t g = 0; g < groups; ++g) {
+            const uint64_t* const eg = equal + size_t {g} * 8;
+            // The bytes of the row: all of the group's words but in the last
+            // groups.
+            __m512i valid = ones;
+            if (g * 8 + 8 >= words) {
+                const __m512i word =
+                    _mm512_add_epi64(_mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi64(g * 8));
+                const __m512i lastWord = _mm512_set1_epi64(static_cast<int64_t>(words) - 1);
+                valid = _mm512_mask_mov_epi64(_mm512_maskz_mov_epi64(_mm512_cmplt_epu64_mask(word, lastWord), ones),
+                    _mm512_cmpeq_epi64_mask(word, lastWord), _mm512_set1_epi64(static_cast<int64_t>(lastValid)));
+            }
+            const __m512i e = _mm512_loadu_si512(eg);
+            const __m512i after = _mm512_loadu_si512(eg + 1);
+            const __m512i next1 = _mm512_shrdi_epi64(e, after, 1);
+            const __m512i next2 = _mm512_shrdi_epi64(e, after, 2);
+            const __m512i eUp = _mm512_shldi_epi64(e, _mm512_loadu_si512(eg - 1), 1);
+            // The carry of rleMarkPacketStarts' sum through the eight words.
+            const __m512i long3 = _mm512_ternarylogic_epi64(e, next1, next2, ~kA & kB & kC & 0xFF);
+            const __m512i open = _mm512_or_si512(e, next1);
+            const __m512i sum = _mm512_add_epi64(open, long3);
+            const uint32_t generated = static_cast<uint32_t>(_mm512_cmplt_epu64_mask(sum, open)) << 1 | carry;
+            const auto propagated = static_cast<uint32_t>(_mm512_cmpeq_epi64_mask(sum, ones));
+            const uint32_t carries = (generated + propagated) ^ propagated;
+            carry = carries >> 8 & 1;
+            const __m512i total = _mm512_mask_sub_epi64(sum, static_cast<__mmask8>(carries), sum, ones);
+            const __m512i repeating = _mm512_ternarylogic_epi64(open, total, long3, ((kA & ~kB) | kC) & 0xFF);
+            const __m512i repeatingUp =
+                _mm512_shldi_epi64(repeating, _mm512_alignr_epi64(repeating, repeatingBefore, 7), 1);
+            repeatingBefore = repeating;
+            const __m512i marked =
+                _mm512_and_si512(_mm512_ternarylogic_epi64(e, long3, repeatingUp, ~kA & (kB | kC) & 0xFF), valid);
+            _mm512_storeu_si512(starts + size_t {g} * 8, marked);
+            marks = _mm512_add_epi64(marks, _mm512_popcnt_epi64(marked));
+            const __m512i repeats = _mm512_and_si512(marked, next1);
+            const __m512i markedUp = _mm512_shldi_epi64(marked, _mm512_alignr_epi64(marked, markedBefore, 7), 1);
+            markedBefore = marked;
+            // The second to last bytes of each repeat (of a run of three or
+            // more, or of a pair that starts a packet), and those after the
+            // row.
+            const __m512i dropped = _mm512_ternarylogic_epi64(
+                e, _mm512_ternarylogic_epi64(markedUp, eUp, next1, kA | kB | kC), valid, ((kA & kB) | ~kC) & 0xFF);
+            const __m512i droppedUp = _mm512_shldi_epi64(dropped, _mm512_alignr_epi64(dropped, droppedBefore, 7), 1);
+            droppedBefore = dropped;
+            const __m512i afterLiteral = _mm512_andnot_si512(droppedUp, repeats);
+            const __m512i afterRepeat = _mm512_xor_si512(repeats, afterLiteral);
+            const __m512i afterLiteralBelow = _mm512_alignr_epi64(afterLiteral, afterLiteralBefore, 7);
+            afterLiteralBefore = afterLiteral;
+            const __m512i moved = _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 1);
+            const __m512i repeatHeaders = _mm512_or_si512(afterRepeat, moved);
+            const __m512i headers = _mm512_ternarylogic_epi64(marked, repeats, repeatHeaders, (kA ^ kB) | kC);
+            // A place holds the byte before it unless that byte is dropped,
+            // or a header, or a repeat's byte after a literal.
+            const __m512i places = _mm512_ternarylogic_epi64(
+                droppedUp, headers, _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 2), (~kA | kB | kC) & 0xFF);
+            _mm512_storeu_si512(headerMap + size_t {g} * 8, headers);
+            _mm512_storeu_si512(repeatMap + size_t {g} * 8, repeatHeaders);
+            _mm512_storeu_si512(movedMap + size_t {g} * 8, moved);
+            _mm512_storeu_si512(placeMap + size_t {g} * 8, places);
+            _mm512_storeu_si512(placeCounts + size_t {g} * 8, _mm512_popcnt_epi64(places));
+            // For chunk 8g + i - 1: a repeat after a literal at its last
+            // byte has its header in the next chunk, 63 is the next start;
+            // else the next start is the first of chunk 8g + i. The last
+            // packet may be long when the chunk has headers and no start
+            // falls in the first 62 bytes of the next.
+            const __m512i lowest = _mm512_and_si512(marked, _mm512_sub_epi64(zero, marked));
+            __m512i nextStart = _mm512_sub_epi64(_mm512_set1_epi64(127), _mm512_lzcnt_epi64(lowest));
+            nextStart = _mm512_mask_mov_epi64(nextStart, _mm512_test_epi64_mask(moved, lowBit), _mm512_set1_epi64(63));
+            nextStart = _mm512_mask_mov_epi64(nextStart,
+                _mm512_test_epi64_mask(_mm512_alignr_epi64(headers, headersBefore, 7), ones) &
+                    _mm512_testn_epi64_mask(marked, low62),
+                _mm512_set1_epi64(0x80));
+            headersBefore = headers;
+            // In every byte of the word, for the writer to take in every lane
+            // with a load.
+            _mm512_storeu_si512(nextStarts + size_t {g} * 8, _mm512_shuffle_epi8(nextStart, lowBytes));
+        }
+        packets = static_cast<uint32_t>(_mm512_reduce_add_epi64(marks));
+        _mm512_storeu_si512(starts + size_t {groups} * 8, zero);
+        packets = static_cast<uint32_t>(_mm512_reduce_add_epi64(marks));
+        starts[lastChunk] |= uint64_t {1} << (count % 64);
+    }
+
+    const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
+        43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i down = _mm512_set_epi8(63, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+        44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
+        16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m512i iotaLess1 = _mm512_add_epi8(iota, _mm512_set1_epi8(-1));
+
+    uint8_t* o = out;
+    uint8_t* const outEnd = out + outBytes;
+    // Masks are read as such from the maps, not through a general register.
+    const auto mask = [](const uint64_t* word) KV_RLE_COMPRESS_LAMBDA {
+        return _load_mask64(reinterpret_cast<__mmask64*>(const_cast<uint64_t*>(word)));
+    };
+    // The places of chunk w, with the headers' values in them, given the
+    // start after the last whose header is there (in every lane of
+    // `nextFirst`).
+    const auto placesOf = [&](uint32_t w, const __m512i row, const __m512i nextFirst) KV_RLE_COMPRESS_LAMBDA {
+        const __mmask64 headers = mask(headerMap + w);
+        const __m512i positions = _mm512_mask_mov_epi8(iota, mask(movedMap + w), iotaLess1);
+        const __m512i firsts = _mm512_mask_compress_epi8(nextFirst, headers, positions);
+        // The next start's place less this one's less 1: the length less 1.
+        const __m512i lengths = _mm512_add_epi8(
+            _mm512_permutexvar_epi8(down, firsts), _mm512_ternarylogic_epi32(firsts, firsts, firsts, 0x55));
+        const __m512i lanes = _mm512_mask_expand_epi8(row, headers, lengths);
+        return _mm512_mask_sub_epi8(lanes, mask(repeatMap + w), _mm512_setzero_si512(), lanes);
+    };
+    w = 0;
+    uint64_t from = ~uint64_t {0};  // the chunk's places from where the machine left off
+    for (;;) {
+        // The chunks whose last packet is short, before the last chunk.
+        if (w == 0 && lastChunk > 0 && static_cast<int64_t>(nextStarts[1]) >= 0) {
+            const __m512i packed = _mm512_maskz_compress_epi8(
+                mask(placeMap), placesOf(0, firstUp, _mm512_set1_epi64(static_cast<int64_t>(nextStarts[1]))));
+            if (outBytes >= 64)
+                _mm512_storeu_si512(o, packed);
+            else
+                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, placeCounts[0]), packed);
+            o += placeCounts[0];
+            w = 1;
+        }
+        for (; w < lastChunk && static_cast<int64_t>(nextStarts[w + 1]) >= 0; ++w) {
+            const __m512i row = _mm512_loadu_si512(in + size_t {w} * 64 - 1);
+            const __m512i packed = _mm512_maskz_compress_epi8(
+                mask(placeMap + w), placesOf(w, row, _mm512_set1_epi64(static_cast<int64_t>(nextStarts[w + 1]))));
+            const auto bytes = static_cast<uint32_t>(placeCounts[w]);
+            if (outEnd - o >= 64) [[likely]]
+                _mm512_storeu_si512(o, packed);
+            else
+                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
+            o += bytes;
+        }
+        if (w == lastChunk && w > 0 && from == ~uint64_t {0}) {
+            // The last chunk as the others, but that the row's end is its
+            // next start and its bytes go into the output exactly.
+            const auto bytes = static_cast<uint32_t>(placeCounts[w]);
+            const __m512i row =
+                _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count % 64 + 1), in + size_t {w} * 64 - 1);
+            const __m512i packed = _mm512_maskz_compress_epi8(
+                mask(placeMap + w), placesOf(w, row, _mm512_set1_epi8(static_cast<char>(count % 64))));
+            _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
+            o += bytes;
+            break;
+        }
+        // The others: a chunk whose last packet may be long, the first after
+        // the machine, the last.
+        const bool lastOne = w == lastChunk;
+        uint64_t places = placeMap[w] & from;
+        const uint8_t* const p = in + size_t {w} * 64;
+        uint32_t nextFirst;  // the start after the last whose header is here
+        bool limit = false;  // whether the machine takes over from the last packet here
+        uint32_t last = 0;   // its start, -1 for a repeat after a literal at the chunk before's last byte
+        __m512i row;
+        if (!lastOne) {
+            const uint64_t startsNext = starts[w + 1];
+            const bool movedOut = (movedMap[w + 1] & 1) != 0;
+            nextFirst = movedOut ? 63 : 64 + static_cast<uint32_t>(_tzcnt_u64(startsNext));
+            if (const uint64_t owned = headerMap[w] & from; owned != 0) {
+                const auto lane = static_cast<uint32_t>(63 - __builtin_clzll(owned));
+                last = lane - static_cast<uint32_t>(movedMap[w] >> lane & 1);
+                if ((!movedOut && startsNext == 0) || nextFirst - last >= 127) {
+                    nextFirst = rleNextStart(starts, w * 64 + last) - w * 64;
+                    if (nextFirst - last >= 127) {
+                        limit = true;
+                        // The packets before it, and the last byte of the
+                        // literal before it at its place when it is a repeat
+                        // whose header is moved.
+                        places &= _bzhi_u64(~uint64_t {0}, lane == last ? last : last + 1);
+                    }
+                }
+            }
+            row = w == 0 ? firstUp : _mm512_loadu_si512(p - 1);
+        } else {
+            nextFirst = static_cast<uint32_t>(count % 64);
+            row = w == 0 ? firstUp : _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count % 64 + 1), p - 1);
+        }
+        const __m512i packed =
+            _mm512_maskz_compress_epi8(places, placesOf(w, row, _mm512_set1_epi8(static_cast<char>(nextFirst))));
+        const auto bytes = static_cast<uint32_t>(_mm_popcnt_u64(places));
+        if (outEnd - o >= 64)
+            _mm512_storeu_si512(o, packed);
+        else
+            _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
+        o += bytes;
+        if (!limit) {
+            if (lastOne) break;
+            from = ~uint64_t {0};
+            ++w;
+            continue;
+        }
+        // From the packet that would reach 127 bytes, the machine.
+        uint32_t i = w * 64 + last;
+        do {
+            const RleMachineStep step = rleMachinePacket(in, count, i, o);
+            o = step.out;
+            packets += step.packets;
+            i = step.next;
+        } while (i < count && (starts[i / 64] >> (i % 64) & 1) == 0);
+        if (i >= count) break;
+        w = i / 64;
+        // The places after i, and i when its packet's header is there.
+        from = ((~uint64_t {0} << (i % 64)) << 1) | (headerMap[w] & (uint64_t {1} << (i % 64)));
+        // The chunk goes by the others' way (the machine leaves each chunk
+        // at most once: from a long packet it goes 126 bytes on at least).
+        nextStarts[w + 1] = 0x8080808080808080u;
+    }
+    return static_cast<uint32_t>(o - out);
+}
+
+// A row as packMarked writes it, where the processor can compress bytes:
+// rows of short packets 64 bytes a step, into `out` of `outBytes`. A row of
+// one byte leaves the way of the rows around it as it was: the rows of a
+// line of text come after blank ones.
+__attribute__((target(KV_RLE_COMPRESS_TARGET))) uint32_t rlePackRowCompressed(
+    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
+{
+    if (count == 0) return 0;
+    // Whether the row is of one byte: 256 bytes a step, then 64, then the
+    // last 64 over some already looked at.
+    const __m512i value = _mm512_set1_epi8(static_cast<char>(in[0]));
+    const auto differ = [value](const uint8_t* at)
+                            KV_RLE_COMPRESS_LAMBDA { return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(at), value); };
+    uint32_t j = 0;
+    uint64_t different = 0;
+    for (; j + 256 <= count && different == 0; j += 256)
+        different = differ(in + j) | differ(in + j + 64) | differ(in + j + 128) | differ(in + j + 192);
+    for (; j + 64 <= count && different == 0; j += 64)
+        different = differ(in + j);
+    if (different == 0 && j < count)
+        different = count >= 64
+            ? differ(in + count - 64)
+            : _mm512_cmpneq_epi8_mask(_mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count), in), value) &
+                _bzhi_u64(~uint64_t {0}, count);
+    if (different == 0) return rleUniformRow(in[0], count, out);
+    uint32_t packets = 0;
+    const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets)
+                                          : rlePackLongWide(in, count, out, packets);
+    shortPackets = packets > count / kRleShortPacket;
+    return written;
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 }  // namespace
 
 int32_t GRunLengthStage::prepare()
@@ -320,6 +706,14 @@ int32_t GRunLengthStage::getRow(
 
 uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out)
 {
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (rleCanCompress()) {
+        const uint32_t count = m_rawBytes + m_padCount;
+        if (m_scratch.size() < rleCompressScratchWords(count)) m_scratch.assign(rleCompressScratchWords(count), 0);
+        return rlePackRowCompressed(
+            paddedRow, count, out, GRunLengthStage::bytesPerRow(), m_scratch.data(), m_shortPackets);
+    }
+#endif
     // Rows of long packets are written without the marks.
     if (m_shortPackets) markEqualNeighbours(paddedRow);
     return encodeMarkedRow(paddedRow, out);
@@ -348,9 +742,15 @@ void GRunLengthStage::markEqualNeighbours(const uint8_t* in, uint32_t count, uin
 
 uint32_t GRunLengthStage::packBits(const uint8_t* in, uint32_t count, uint8_t* out)
 {
+    bool shortPackets = true;
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (rleCanCompress()) {
+        std::vector<uint64_t> scratch(rleCompressScratchWords(count));
+        return rlePackRowCompressed(in, count, out, count + (count + 126) / 127 + 2, scratch.data(), shortPackets);
+    }
+#endif
     std::vector<uint64_t> scratch(rleScratchWords(count));
     std::vector<uint32_t> positions(rlePositionCount(count));
-    bool shortPackets = true;
     markEqualNeighbours(in, count, scratch.data());
     return packMarked(in, count, out, scratch.data(), positions.data(), shortPackets);
 }

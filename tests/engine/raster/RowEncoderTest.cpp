@@ -301,6 +301,114 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineWhereTheShortPacketWriterChanges
     }
 }
 
+// The writer of 64 places at a time where the processor can compress bytes
+// (the best path on such a machine; the other runs of these tests take the
+// other writers over the same rows): packets that reach 126 to 130 bytes, and
+// shorter ones, starting at every place of the first 64-byte chunks, so that
+// they cross from one chunk to the next at every place, followed by a repeat,
+// by a literal ending in a pair before a repeat, or by short packets.
+TEST(GRunLengthStageTest, MatchesTheStateMachineWithLongPacketsAtEveryPlaceOfAChunk)
+{
+    const Bytes tails[] = {
+        {},
+        {250, 250, 250},
+        {7, 250, 250, 250, 9},
+        {7, 8, 8, 250, 250, 250},
+        {250, 250, 251, 251},
+        encShortPackets(3),
+        encShortPackets(70),
+    };
+    for (const size_t length : {2, 3, 62, 63, 64, 65, 125, 126, 127, 128, 129, 130}) {
+        for (const bool repeat : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (repeat ? "a repeat of " : "a literal of ") << length);
+            const Bytes packet = repeat ? Bytes(length, static_cast<uint8_t>(240)) : encCounting(length, 1);
+            for (size_t before = 0; before <= 130; ++before) {
+                for (size_t t = 0; t < std::size(tails); ++t) {
+                    const Bytes row = encCat({encShortPackets(before), packet, tails[t]});
+                    ASSERT_EQ(encPackBitsOf(row), kv::test::plainPackBits(row))
+                        << before << " bytes before, tail " << t;
+                }
+            }
+        }
+    }
+}
+
+// Rows of packets of random lengths about the limits and the 64-byte chunks,
+// literals, pairs and repeats in any order, in rows of every length from 1 to
+// 200 bytes and some of thousands, padded to multiples of 1, 2 and 4, through
+// one stage a width so that the rows go by short packets and by long ones;
+// and packBits of the same rows. (Not 3: two bytes of padding after 127
+// bytes unlike each other and the padding make 131 bytes of packets, one
+// more than bytesPerRow says.)
+Bytes encChunkEdgeRow(std::mt19937& random, size_t size)
+{
+    static const size_t kLengths[] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 13, 31, 32, 33, 61, 62, 63, 64, 65, 66, 67,
+        124, 125, 126, 127, 128, 129, 130, 131, 190, 191, 192, 193};
+    Bytes row;
+    auto value = static_cast<uint8_t>(random());
+    while (row.size() < size) {
+        const size_t run = kLengths[random() % std::size(kLengths)];
+        const bool literal = random() % 2 == 0;
+        for (size_t k = 0; k < run && row.size() < size; ++k) {
+            if (literal || k == 0) value = static_cast<uint8_t>(value + 1 + random() % 3);
+            row.push_back(value);
+        }
+    }
+    return row;
+}
+
+TEST(GRunLengthStageTest, MatchesTheStateMachineOnRowsOfEveryLength)
+{
+    std::mt19937 random(4116);
+    std::vector<uint32_t> widths;
+    for (uint32_t width = 1; width <= 200; ++width)
+        widths.push_back(width);
+    for (const uint32_t width : {255u, 256u, 257u, 638u, 639u, 640u, 641u, 1000u, 2047u, 2048u, 2049u, 4095u, 5100u})
+        widths.push_back(width);
+    for (const uint32_t width : widths) {
+        for (const uint16_t pad : {1, 2, 4}) {
+            std::vector<Bytes> rows;
+            for (int k = 0; k < 12; ++k) {
+                switch (random() % 4) {
+                case 0:
+                    rows.push_back(encPageRow(random, width));
+                    break;
+                case 1:
+                    rows.push_back(Bytes(width, static_cast<uint8_t>(random() % 2 == 0 ? 0 : random())));
+                    break;
+                default:
+                    rows.push_back(encChunkEdgeRow(random, width));
+                    break;
+                }
+            }
+            GRunLengthStage stage(pad, 0);
+            SCOPED_TRACE(testing::Message() << "width " << width << " pad " << pad);
+            const auto out = encRun(stage, encRowsOf(rows), static_cast<int>(width));
+            ASSERT_EQ(out.size(), rows.size());
+            const uint32_t padded = (width + pad - 1) / pad * pad;
+            for (size_t k = 0; k < rows.size(); ++k) {
+                Bytes expected = rows[k];
+                expected.resize(padded, 0);
+                ASSERT_EQ(out[k].bytes, kv::test::plainPackBits(expected))
+                    << "width " << width << " pad " << pad << " row " << k;
+                const size_t room = padded + (padded + 126) / 127 + 2;
+                Bytes packed(room + 1, 0xCD);
+                packed.resize(GRunLengthStage::packBits(expected.data(), padded, packed.data()));
+                ASSERT_EQ(packed, kv::test::plainPackBits(expected)) << "packBits, width " << width << " row " << k;
+            }
+        }
+    }
+}
+
+TEST(GRunLengthStageTest, MatchesTheStateMachineOnRandomRowsAboutTheChunks)
+{
+    std::mt19937 random(5116);
+    for (int n = 0; n < 4000; ++n) {
+        const Bytes row = encChunkEdgeRow(random, 1 + random() % 900);
+        ASSERT_EQ(encPackBitsOf(row), kv::test::plainPackBits(row)) << "row " << n;
+    }
+}
+
 // libtiff's PackBits decoder reading rows we wrote as the raw strips of a
 // one-row-per-strip, 8-bit TIFF.
 std::vector<Bytes> encTiffDecode(const std::vector<Bytes>& encoded, uint32_t width)
