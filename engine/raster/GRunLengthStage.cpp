@@ -351,23 +351,9 @@ inline uint32_t rleNextStart(const uint64_t* starts, uint32_t from)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// The compressing writer also takes the leading zeros and the population
-// count of each 64-bit lane, which every processor with byte compress has.
-#define KV_RLE_COMPRESS_TARGET                                                                                         \
-    "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512cd,avx512vpopcntdq"
-#define KV_RLE_COMPRESS_FUNCTION __attribute__((target(KV_RLE_COMPRESS_TARGET), flatten))
-#define KV_RLE_COMPRESS_LAMBDA __attribute__((target(KV_RLE_COMPRESS_TARGET), always_inline))
-
-inline bool rleCanCompress()
-{
-    static const bool can = kv::platform::byte_runs::hasCompressBytes() && __builtin_cpu_supports("avx512cd") &&
-        __builtin_cpu_supports("avx512vpopcntdq");
-    return can;
-}
-
 // Apart from its caller, which answers rows of one byte without the frame
 // this one needs.
-__attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
+__attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, uint32_t& packets)
 {
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
@@ -512,7 +498,6 @@ __attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
             // with a load.
             _mm512_storeu_si512(nextStarts + size_t {g} * 8, _mm512_shuffle_epi8(nextStart, lowBytes));
         }
-        packets = static_cast<uint32_t>(_mm512_reduce_add_epi64(marks));
         _mm512_storeu_si512(starts + size_t {groups} * 8, zero);
         packets = static_cast<uint32_t>(_mm512_reduce_add_epi64(marks));
         starts[lastChunk] |= uint64_t {1} << (count % 64);
@@ -529,13 +514,13 @@ __attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
     uint8_t* o = out;
     uint8_t* const outEnd = out + outBytes;
     // Masks are read as such from the maps, not through a general register.
-    const auto mask = [](const uint64_t* word) KV_RLE_COMPRESS_LAMBDA {
+    const auto mask = [](const uint64_t* word) KV_COMPRESS_BYTES_LAMBDA {
         return _load_mask64(reinterpret_cast<__mmask64*>(const_cast<uint64_t*>(word)));
     };
     // The places of chunk w, with the headers' values in them, given the
     // start after the last whose header is there (in every lane of
     // `nextFirst`).
-    const auto placesOf = [&](uint32_t w, const __m512i row, const __m512i nextFirst) KV_RLE_COMPRESS_LAMBDA {
+    const auto placesOf = [&](uint32_t w, const __m512i row, const __m512i nextFirst) KV_COMPRESS_BYTES_LAMBDA {
         const __mmask64 headers = mask(headerMap + w);
         const __m512i positions = _mm512_mask_mov_epi8(iota, mask(movedMap + w), iotaLess1);
         const __m512i firsts = _mm512_mask_compress_epi8(nextFirst, headers, positions);
@@ -651,7 +636,7 @@ __attribute__((noinline)) KV_RLE_COMPRESS_FUNCTION uint32_t rlePackCompressed(
 // rows of short packets 64 bytes a step, into `out` of `outBytes`. A row of
 // one byte leaves the way of the rows around it as it was: the rows of a
 // line of text come after blank ones.
-__attribute__((target(KV_RLE_COMPRESS_TARGET))) uint32_t rlePackRowCompressed(
+__attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
 {
     if (count == 0) return 0;
@@ -659,7 +644,7 @@ __attribute__((target(KV_RLE_COMPRESS_TARGET))) uint32_t rlePackRowCompressed(
     // last 64 over some already looked at.
     const __m512i value = _mm512_set1_epi8(static_cast<char>(in[0]));
     const auto differ = [value](const uint8_t* at)
-                            KV_RLE_COMPRESS_LAMBDA { return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(at), value); };
+                            KV_COMPRESS_BYTES_LAMBDA { return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(at), value); };
     uint32_t j = 0;
     uint64_t different = 0;
     for (; j + 256 <= count && different == 0; j += 256)
@@ -707,7 +692,7 @@ int32_t GRunLengthStage::getRow(
 uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out)
 {
 #if defined(KV_BYTE_RUNS_AVX2)
-    if (rleCanCompress()) {
+    if (kv::platform::byte_runs::hasCompressBytes()) {
         const uint32_t count = m_rawBytes + m_padCount;
         if (m_scratch.size() < rleCompressScratchWords(count)) m_scratch.assign(rleCompressScratchWords(count), 0);
         return rlePackRowCompressed(
@@ -744,7 +729,7 @@ uint32_t GRunLengthStage::packBits(const uint8_t* in, uint32_t count, uint8_t* o
 {
     bool shortPackets = true;
 #if defined(KV_BYTE_RUNS_AVX2)
-    if (rleCanCompress()) {
+    if (kv::platform::byte_runs::hasCompressBytes()) {
         std::vector<uint64_t> scratch(rleCompressScratchWords(count));
         return rlePackRowCompressed(in, count, out, count + (count + 126) / 127 + 2, scratch.data(), shortPackets);
     }

@@ -63,9 +63,12 @@ void fillBits(size_t from, size_t count, uint64_t* bits, Sixteen sixteen, One on
 #define KV_WIDE_BYTES_FUNCTION __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten))
 
 // The function so marked is built for the registers hasCompressBytes()
-// answers for, and takes every function it calls into itself.
-#define KV_COMPRESS_BYTES_FUNCTION                                                                                     \
-    __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"), flatten))
+// answers for, and takes every function it calls into itself; a lambda
+// inside it is marked KV_COMPRESS_BYTES_LAMBDA.
+#define KV_COMPRESS_BYTES_TARGET                                                                                       \
+    "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512cd,avx512vpopcntdq"
+#define KV_COMPRESS_BYTES_FUNCTION __attribute__((target(KV_COMPRESS_BYTES_TARGET), flatten))
+#define KV_COMPRESS_BYTES_LAMBDA __attribute__((target(KV_COMPRESS_BYTES_TARGET), always_inline))
 
 // KV_BYTES_PORTABLE=1 in the environment keeps the loops to what every
 // 64-bit x86 processor has, so that the tests run those paths too on a
@@ -108,12 +111,15 @@ inline bool wideOnly()
 // Besides the wide bytes, the processor has 512-bit registers with mask
 // registers and byte compress and permute (AVX-512 BW, VL, VBMI and
 // VBMI2): a loop can then drop and interleave the bytes of 64 places at a
-// time, as the encoders' packets and commands do.
+// time, as the encoders' packets and commands do. Every such processor
+// also counts the leading zeros and the set bits of 64-bit lanes (CD and
+// VPOPCNTDQ), which the loops take too.
 inline bool hasCompressBytes()
 {
     static const bool has = hasWideBytes() && !wideOnly() && __builtin_cpu_supports("avx512f") &&
         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+        __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vpopcntdq");
     return has;
 }
 
