@@ -678,7 +678,15 @@ int32_t GRunLengthStage::prepare()
     return GScanLineStage::prepare();
 }
 
-uint32_t GRunLengthStage::bytesPerRow() { return m_rawBytes + (m_rawBytes + 126) / 127 + (m_padCount > 0 ? 2 : 0); }
+uint32_t GRunLengthStage::bytesPerRow()
+{
+    // Packets never take more than a header for each 128 bytes of the
+    // padded row, however the padding meets a literal; the room the
+    // writers count on, a header for each 127 raw bytes and two bytes for
+    // the padding, is kept where it is more.
+    const uint32_t count = m_rawBytes + m_padCount;
+    return std::max(count + (count + 127) / 128, m_rawBytes + (m_rawBytes + 126) / 127 + (m_padCount > 0 ? 2 : 0));
+}
 
 int32_t GRunLengthStage::getRow(
     uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)

@@ -335,11 +335,9 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineWithLongPacketsAtEveryPlaceOfACh
 
 // Rows of packets of random lengths about the limits and the 64-byte chunks,
 // literals, pairs and repeats in any order, in rows of every length from 1 to
-// 200 bytes and some of thousands, padded to multiples of 1, 2 and 4, through
+// 200 bytes and some of thousands, padded to multiples of 1, 2, 3 and 4, through
 // one stage a width so that the rows go by short packets and by long ones;
-// and packBits of the same rows. (Not 3: two bytes of padding after 127
-// bytes unlike each other and the padding make 131 bytes of packets, one
-// more than bytesPerRow says.)
+// and packBits of the same rows.
 Bytes encChunkEdgeRow(std::mt19937& random, size_t size)
 {
     static const size_t kLengths[] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 13, 31, 32, 33, 61, 62, 63, 64, 65, 66, 67,
@@ -366,7 +364,7 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineOnRowsOfEveryLength)
     for (const uint32_t width : {255u, 256u, 257u, 638u, 639u, 640u, 641u, 1000u, 2047u, 2048u, 2049u, 4095u, 5100u})
         widths.push_back(width);
     for (const uint32_t width : widths) {
-        for (const uint16_t pad : {1, 2, 4}) {
+        for (const uint16_t pad : {1, 2, 3, 4}) {
             std::vector<Bytes> rows;
             for (int k = 0; k < 12; ++k) {
                 switch (random() % 4) {
@@ -486,7 +484,10 @@ TEST(GRunLengthStageTest, ReportsTheWorstCaseRowSize)
         uint16_t pad;
         int width;
         uint32_t bytes;
-    } cases[] = {{1, 1, 2}, {1, 127, 128}, {1, 128, 130}, {4, 5, 5 + 1 + 2}, {4, 8, 9}};
+    } cases[] = {{1, 1, 2}, {1, 127, 128}, {1, 128, 130}, {4, 5, 8 + 1}, {4, 8, 9},
+        // Two bytes of padding after 127 unlike each other: a literal of
+        // 128 and one of the last zero.
+        {3, 127, 129 + 2}};
     for (const auto& c : cases) {
         GRunLengthStage stage(c.pad, 0);
         TestRowSource source(GRect(0, 0, static_cast<int16_t>(c.width), 1), 8, {});
