@@ -70,15 +70,19 @@ void fillBits(size_t from, size_t count, uint64_t* bits, Sixteen sixteen, One on
 #define KV_COMPRESS_BYTES_FUNCTION __attribute__((target(KV_COMPRESS_BYTES_TARGET), flatten))
 #define KV_COMPRESS_BYTES_LAMBDA __attribute__((target(KV_COMPRESS_BYTES_TARGET), always_inline))
 
+// Whether the variable `name` of the environment is 1.
+inline bool environmentSays(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '1';
+}
+
 // KV_BYTES_PORTABLE=1 in the environment keeps the loops to what every
 // 64-bit x86 processor has, so that the tests run those paths too on a
 // machine that has more.
 inline bool portableOnly()
 {
-    static const bool portable = [] {
-        const char* value = std::getenv("KV_BYTES_PORTABLE");
-        return value != nullptr && value[0] == '1';
-    }();
+    static const bool portable = environmentSays("KV_BYTES_PORTABLE");
     return portable;
 }
 
@@ -101,10 +105,7 @@ inline bool hasWideBytes()
 // so that the tests run the wide paths too on a machine that can compress.
 inline bool wideOnly()
 {
-    static const bool wide = [] {
-        const char* value = std::getenv("KV_BYTES_256");
-        return value != nullptr && value[0] == '1';
-    }();
+    static const bool wide = environmentSays("KV_BYTES_256");
     return wide;
 }
 

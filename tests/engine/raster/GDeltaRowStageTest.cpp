@@ -33,27 +33,40 @@ Bytes deltaNextRow(const Bytes& seed, std::mt19937& random)
     return row;
 }
 
+// Encodes `rows` in turn with a stage `width` bytes wide, each against the
+// one before (the first against zeros), and checks every row's commands
+// with the plain encoder's and the seed left with the row.
+void expectPlainEncoding(uint32_t width, const std::vector<Bytes>& rows, const std::string& what)
+{
+    TestRowSource source(GRect(0, 0, static_cast<int16_t>(width), 1), 8, {});
+    GDeltaRowStage stage(1, 0);
+    stage.setSource(&source);
+    ASSERT_EQ(stage.prepare(), 1);
+    // Exactly the room the stage asks for, so that a store past it shows
+    // in the sanitizer build.
+    Bytes out(stage.bytesPerRow());
+    Bytes seed(width, 0);
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const uint32_t length = stage.encodeRow(rows[n].data(), out.data());
+        ASSERT_LE(length, out.size()) << what << " row " << n;
+        ASSERT_EQ(Bytes(out.begin(), out.begin() + length), kv::test::plainDeltaRow(rows[n], seed))
+            << what << " row " << n;
+        ASSERT_EQ(Bytes(stage.seedRow(), stage.seedRow() + width), rows[n]) << what << " row " << n;
+        seed = rows[n];
+    }
+}
+
 TEST(GDeltaRowStageTest, EncodesRandomRowsAsAPlainEncoderDoes)
 {
     std::mt19937 random(79);
     for (uint32_t width = 0; width <= 700; ++width) {
-        TestRowSource source(GRect(0, 0, static_cast<int16_t>(width), 1), 8, {});
-        GDeltaRowStage stage(1, 0);
-        stage.setSource(&source);
-        ASSERT_EQ(stage.prepare(), 1);
-        // Exactly the room the stage asks for, so that a store past it shows
-        // in the sanitizer build.
-        Bytes out(stage.bytesPerRow());
+        std::vector<Bytes> rows;
         Bytes seed(width, 0);
         for (int n = 0; n < 8; ++n) {
-            const Bytes row = n == 7 ? seed : deltaNextRow(seed, random);
-            const uint32_t length = stage.encodeRow(row.data(), out.data());
-            ASSERT_LE(length, out.size());
-            ASSERT_EQ(Bytes(out.begin(), out.begin() + length), kv::test::plainDeltaRow(row, seed))
-                << "width " << width << " row " << n;
-            ASSERT_EQ(Bytes(stage.seedRow(), stage.seedRow() + width), row) << "width " << width << " row " << n;
-            seed = row;
+            rows.push_back(n == 7 ? seed : deltaNextRow(seed, random));
+            seed = rows.back();
         }
+        ASSERT_NO_FATAL_FAILURE(expectPlainEncoding(width, rows, "width " + std::to_string(width)));
     }
 }
 
@@ -108,27 +121,6 @@ TEST(GDeltaRowStageTest, EncodesTheEdgesOfTheWordPassAsAPlainEncoderDoes)
         const uint32_t length = stage.encodeRow(row.data(), out.data());
         ASSERT_LE(length, out.size()) << c.name;
         EXPECT_EQ(Bytes(out.begin(), out.begin() + length), kv::test::plainDeltaRow(row, Bytes(c.width, 0))) << c.name;
-    }
-}
-
-// Encodes `rows` in turn with a stage `width` bytes wide, each against the
-// one before (the first against zeros), and checks every row's commands
-// with the plain encoder's and the seed left with the row.
-void expectPlainEncoding(uint32_t width, const std::vector<Bytes>& rows, const std::string& what)
-{
-    TestRowSource source(GRect(0, 0, static_cast<int16_t>(width), 1), 8, {});
-    GDeltaRowStage stage(1, 0);
-    stage.setSource(&source);
-    ASSERT_EQ(stage.prepare(), 1);
-    Bytes out(stage.bytesPerRow());
-    Bytes seed(width, 0);
-    for (size_t n = 0; n < rows.size(); ++n) {
-        const uint32_t length = stage.encodeRow(rows[n].data(), out.data());
-        ASSERT_LE(length, out.size()) << what << " row " << n;
-        ASSERT_EQ(Bytes(out.begin(), out.begin() + length), kv::test::plainDeltaRow(rows[n], seed))
-            << what << " row " << n;
-        ASSERT_EQ(Bytes(stage.seedRow(), stage.seedRow() + width), rows[n]) << what << " row " << n;
-        seed = rows[n];
     }
 }
 
