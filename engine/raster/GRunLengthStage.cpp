@@ -318,11 +318,11 @@ KV_WIDE_BYTES_FUNCTION uint32_t rlePackShortWide(
 // from the length of its packet, the distance to the next start: the
 // starts' places compressed into the first lanes, less those places moved
 // down a lane, then expanded back to the headers' places. Where a packet
-// would reach 127 bytes or more (a literal of 127 is not the machine's, which takes
-// the 128th byte into it), the machine writes from its start packet by
-// packet until it starts one where one is marked, and the places go on from
-// there (leaving out the last byte of a literal before a repeat, which the
-// machine wrote).
+// would reach 127 bytes or more (a literal of 127 is not the machine's,
+// which takes the 128th byte into it), the machine writes from its start
+// packet by packet until it starts one where one is marked, and the places
+// go on from there (leaving out the last byte of a literal before a repeat,
+// which the machine wrote).
 
 // The words of each of the compressing writer's maps of a row of `count`
 // bytes: its groups of eight words and two more groups. Map k is at

@@ -335,9 +335,9 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineWithLongPacketsAtEveryPlaceOfACh
 
 // Rows of packets of random lengths about the limits and the 64-byte chunks,
 // literals, pairs and repeats in any order, in rows of every length from 1 to
-// 200 bytes and some of thousands, padded to multiples of 1, 2, 3 and 4, through
-// one stage a width so that the rows go by short packets and by long ones;
-// and packBits of the same rows.
+// 200 bytes and some of thousands, padded to multiples of 1, 2, 3 and 4,
+// through one stage a width so that the rows go by short packets and by long
+// ones; and packBits of the same rows.
 Bytes encChunkEdgeRow(std::mt19937& random, size_t size)
 {
     static const size_t kLengths[] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 13, 31, 32, 33, 61, 62, 63, 64, 65, 66, 67,
