@@ -393,6 +393,41 @@ TEST_F(GdisimJobTest, TheSamplesImagesDecodeTheRightWayUp)
     }
 }
 
+// On the PCL 5 printer, which prints grey, the sample's images go as
+// adaptive raster (the row encoders' per-row choice of plain, run-length
+// and delta rows): the job passes pcldump's checks, and the images decode
+// whole (300 rows of 500 pixels) and the right way up.
+TEST_F(GdisimJobTest, TheSamplesImagesGoAsAdaptiveRowsOnThePcl5Printer)
+{
+    std::string sample = fileBytes(KV_RENDER_SCRIPTS "/sample.gdi");
+    sample.erase(0, sample.find('\n', sample.find("printer ")) + 1);
+    ASSERT_EQ(replay(inlineScript(sample, kPcl5Printer)), 0) << m_err.str();
+    EXPECT_TRUE(pcl5Checks());
+    EXPECT_GE(occurrences(m_listing, "ESC *b 5M\n"), 3u) << m_listing;
+    std::vector<pcldump::DecodedRaster> rasters;
+    pcldump::DecodeOptions options;
+    options.rasters = &rasters;
+    std::string listing;
+    pcldump::DecodeError error;
+    ASSERT_TRUE(
+        pcldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error))
+        << error.message;
+    size_t images = 0;
+    for (const pcldump::DecodedRaster& raster : rasters) {
+        if (raster.width != 500) continue;
+        SCOPED_TRACE(images);
+        ++images;
+        ASSERT_EQ(raster.rows.size(), 300u);
+        EXPECT_EQ(raster.bitsPerPixel, 8);
+        ASSERT_FALSE(raster.rows.front().empty());
+        ASSERT_FALSE(raster.rows.back().empty());
+        // The gradient starts dark at the top-left and ends light at the end
+        // of the last row sent; the palette's entry k is grey k.
+        EXPECT_LT(raster.rows.front().front(), raster.rows.back().back());
+    }
+    EXPECT_GE(images, 3u);
+}
+
 // A run-length source is expanded through the engine into the picture its
 // plain form gives; 4-bit patterns paint as the other depths do.
 TEST_F(GdisimJobTest, RunLengthSourcesPrintAsTheirPlainForms)

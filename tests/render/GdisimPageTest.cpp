@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -126,6 +127,7 @@ protected:
         ASSERT_EQ(engine.status, 0) << engine.err;
         const Replay printed = mode == 3 ? engine : replay(script, mode, settings);
         ASSERT_EQ(printed.status, 0) << printed.err;
+        m_runLengthBlocks = runLengthImageBlocks(printed.job);
         std::string problem;
         const std::vector<Picture> job = ghostscriptPages(printed.job, printed.dpi, problem);
         ASSERT_TRUE(problem.empty()) << problem;
@@ -139,8 +141,23 @@ protected:
         }
     }
 
+    // Image blocks of the job sent as run-length rows: each block's header
+    // line ends "startLine rows compression decoder AQ", compression 1.
+    static size_t runLengthImageBlocks(const std::string& job)
+    {
+        size_t blocks = 0;
+        for (size_t at = job.find(" AQ\r"); at != std::string::npos; at = job.find(" AQ\r", at + 1)) {
+            const size_t line = job.rfind('\n', at) + 1;
+            std::istringstream words(job.substr(line, at - line));
+            std::vector<std::string> numbers {std::istream_iterator<std::string>(words), {}};
+            if (numbers.size() >= 4 && numbers[numbers.size() - 2] == "1") ++blocks;
+        }
+        return blocks;
+    }
+
     TempStateRoot m_root;
     int m_runs = 0;
+    size_t m_runLengthBlocks = 0;  // of the job the last comparison printed
     std::map<std::string, Replay> m_engineRuns;
 };
 
@@ -158,9 +175,14 @@ TEST_F(GdisimPageTest, TheSamplesPagesLookAlikeInEveryMode)
     for (std::string line; std::getline(lines, line);)
         if (line.find("hatch=") == std::string::npos && line.find("rop=0x5A5A") == std::string::npos)
             vector += line + "\n";
+    // The images, and in the render modes the bands, go as run-length rows
+    // that Ghostscript decodes.
     expectPagesAgree(vector, 1, "sample-mode1");
+    EXPECT_GT(m_runLengthBlocks, 0u);
     expectPagesAgree(sample(), 3, "sample-mode3");
+    EXPECT_GT(m_runLengthBlocks, 0u);
     expectPagesAgree(sample(), 2, "sample-mode2");
+    EXPECT_GT(m_runLengthBlocks, 0u);
 }
 
 // A stretch to a rectangle given right to left prints mirrored: the vector
