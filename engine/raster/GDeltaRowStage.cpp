@@ -15,22 +15,30 @@ namespace {
 // byte i), and the row the bytes for its read.
 constexpr uint32_t kDeltaWideRoom = 16;
 
+// Writes the command byte of a command of `k` bytes after `offset`
+// unchanged ones (the count less one in the top 3 bits, the offset in the
+// low 5, or 31 and extension bytes for 31 and more); answers where its
+// bytes go.
+uint8_t* deltaHeader(uint8_t* o, uint32_t k, uint32_t offset)
+{
+    if (offset < 31) {
+        *o++ = static_cast<uint8_t>(((k - 1) << 5) + offset);
+        return o;
+    }
+    *o++ = static_cast<uint8_t>(((k - 1) << 5) | 31);
+    uint32_t rest = offset - 31;
+    for (; rest >= 255; rest -= 255)
+        *o++ = 0xFF;
+    *o++ = static_cast<uint8_t>(rest);
+    return o;
+}
+
 // Writes a command of `k` bytes from `bytes` after `offset` unchanged ones
 // (31 and more take extension bytes), with an 8-byte store when `wide`;
 // answers the end of the command.
 uint8_t* deltaCommand(uint8_t* o, const uint8_t* bytes, uint32_t k, uint32_t offset, bool wide)
 {
-    // Command byte: the byte count - 1 in the top 3 bits, the offset (or 31
-    // and extension bytes for 31 and more) in the low 5.
-    if (offset < 31) {
-        *o++ = static_cast<uint8_t>(((k - 1) << 5) + offset);
-    } else {
-        *o++ = static_cast<uint8_t>(((k - 1) << 5) | 31);
-        uint32_t rest = offset - 31;
-        for (; rest >= 255; rest -= 255)
-            *o++ = 0xFF;
-        *o++ = static_cast<uint8_t>(rest);
-    }
+    o = deltaHeader(o, k, offset);
     std::memcpy(o, bytes, wide ? 8 : k);
     return o + k;
 }
@@ -149,22 +157,6 @@ KV_WIDE_BYTES_FUNCTION uint8_t* deltaCommandsWide(const uint64_t* bits, const ui
         o = general.o;
         done = general.done;
     }
-    return o;
-}
-
-// Writes the command byte of a command of `k` bytes after `offset`
-// unchanged ones, and its extension bytes; answers where its bytes go.
-uint8_t* deltaHeader(uint8_t* o, uint32_t k, uint32_t offset)
-{
-    if (offset < 31) {
-        *o++ = static_cast<uint8_t>(((k - 1) << 5) + offset);
-        return o;
-    }
-    *o++ = static_cast<uint8_t>(((k - 1) << 5) | 31);
-    uint32_t rest = offset - 31;
-    for (; rest >= 255; rest -= 255)
-        *o++ = 0xFF;
-    *o++ = static_cast<uint8_t>(rest);
     return o;
 }
 

@@ -640,23 +640,7 @@ __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
 {
     if (count == 0) return 0;
-    // Whether the row is of one byte: 256 bytes a step, then 64, then the
-    // last 64 over some already looked at.
-    const __m512i value = _mm512_set1_epi8(static_cast<char>(in[0]));
-    const auto differ = [value](const uint8_t* at)
-                            KV_COMPRESS_BYTES_LAMBDA { return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(at), value); };
-    uint32_t j = 0;
-    uint64_t different = 0;
-    for (; j + 256 <= count && different == 0; j += 256)
-        different = differ(in + j) | differ(in + j + 64) | differ(in + j + 128) | differ(in + j + 192);
-    for (; j + 64 <= count && different == 0; j += 64)
-        different = differ(in + j);
-    if (different == 0 && j < count)
-        different = count >= 64
-            ? differ(in + count - 64)
-            : _mm512_cmpneq_epi8_mask(_mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count), in), value) &
-                _bzhi_u64(~uint64_t {0}, count);
-    if (different == 0) return rleUniformRow(in[0], count, out);
+    if (kv::platform::runEnd(in, 1, count, in[0]) == count) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
     const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets)
                                           : rlePackLongWide(in, count, out, packets);
