@@ -50,6 +50,6 @@ bool GRowEncoderStage::readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t
     status = m_source->getRow(m_input.get(), rowNumber, got, repeatCount, rowsCovered);
     if (got == 0) return false;
     invertBytes(m_input.get(), m_rawBytes);
-    std::memset(m_input.get() + m_rawBytes, 0, m_padCount);
+    if (m_padCount != 0) std::memset(m_input.get() + m_rawBytes, 0, m_padCount);
     return true;
 }

@@ -640,7 +640,7 @@ __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
 {
     if (count == 0) return 0;
-    if (kv::platform::runEnd(in, 1, count, in[0]) == count) return rleUniformRow(in[0], count, out);
+    if (kv::platform::byte_runs::runEnd512(in, 1, count, in[0]) == count) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
     const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets)
                                           : rlePackLongWide(in, count, out, packets);
@@ -657,8 +657,16 @@ __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
 int32_t GRunLengthStage::prepare()
 {
     if (!prepareInput(true)) return 0;
-    m_scratch.assign(rleScratchWords(m_rawBytes + m_padCount), 0);
-    m_positions.assign(rlePositionCount(m_rawBytes + m_padCount), 0);
+    const uint32_t count = m_rawBytes + m_padCount;
+    size_t scratchWords = rleScratchWords(count);
+    m_compressBytes = false;
+#if defined(KV_BYTE_RUNS_AVX2)
+    m_compressBytes = kv::platform::byte_runs::hasCompressBytes();
+    if (m_compressBytes) scratchWords = std::max(scratchWords, rleCompressScratchWords(count));
+#endif
+    m_scratch.assign(scratchWords, 0);
+    m_positions.assign(rlePositionCount(count), 0);
+    m_outBytes = GRunLengthStage::bytesPerRow();
     return GScanLineStage::prepare();
 }
 
@@ -684,12 +692,10 @@ int32_t GRunLengthStage::getRow(
 uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out)
 {
 #if defined(KV_BYTE_RUNS_AVX2)
-    if (kv::platform::byte_runs::hasCompressBytes()) {
-        const uint32_t count = m_rawBytes + m_padCount;
-        if (m_scratch.size() < rleCompressScratchWords(count)) m_scratch.assign(rleCompressScratchWords(count), 0);
+    // The scratch and the output's room are those prepare sized.
+    if (m_compressBytes)
         return rlePackRowCompressed(
-            paddedRow, count, out, GRunLengthStage::bytesPerRow(), m_scratch.data(), m_shortPackets);
-    }
+            paddedRow, m_rawBytes + m_padCount, out, m_outBytes, m_scratch.data(), m_shortPackets);
 #endif
     // Rows of long packets are written without the marks.
     if (m_shortPackets) markEqualNeighbours(paddedRow);

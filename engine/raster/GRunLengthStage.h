@@ -44,4 +44,8 @@ private:
     std::vector<uint64_t> m_scratch;    // the bitmaps of a row, sized by prepare
     std::vector<uint32_t> m_positions;  // its repeat packets' starts, sized by prepare
     bool m_shortPackets = true;
+    // Whether prepare found that the processor can compress bytes, and the
+    // room of a row's output, for encodeRow to take without a look each row.
+    bool m_compressBytes = false;
+    uint32_t m_outBytes = 0;
 };
