@@ -407,6 +407,27 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineOnRandomRowsAboutTheChunks)
     }
 }
 
+// Rows of one byte are answered before any packet is looked for, by a look
+// at the whole row (where the processor can compress bytes, 128 bytes a step,
+// then 64, then the rest under a mask): a row of one byte but for another at
+// any place, at the ends of those steps above all, is not one of them, and a
+// row of one byte whatever its length is.
+TEST(GRunLengthStageTest, MatchesTheStateMachineOnRowsOfOneByteButOne)
+{
+    for (const uint32_t width : {2u, 63u, 64u, 65u, 127u, 128u, 129u, 130u, 191u, 192u, 193u, 256u, 257u, 638u}) {
+        for (const uint8_t value : {uint8_t {0}, uint8_t {0xFF}}) {
+            const Bytes uniform(width, value);
+            ASSERT_EQ(encPackBitsOf(uniform), kv::test::plainPackBits(uniform)) << "width " << width;
+            for (uint32_t place = 0; place < width; ++place) {
+                Bytes row = uniform;
+                row[place] = static_cast<uint8_t>(~value);
+                ASSERT_EQ(encPackBitsOf(row), kv::test::plainPackBits(row))
+                    << "width " << width << " other byte at " << place;
+            }
+        }
+    }
+}
+
 // libtiff's PackBits decoder reading rows we wrote as the raw strips of a
 // one-row-per-strip, 8-bit TIFF.
 std::vector<Bytes> encTiffDecode(const std::vector<Bytes>& encoded, uint32_t width)
