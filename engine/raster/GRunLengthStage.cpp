@@ -640,7 +640,7 @@ __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
 {
     if (count == 0) return 0;
-    if (kv::platform::byte_runs::runEnd512(in, 1, count, in[0]) == count) return rleUniformRow(in[0], count, out);
+    if (kv::platform::runEnd(in, 1, count, in[0]) == count) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
     const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets)
                                           : rlePackLongWide(in, count, out, packets);

@@ -731,34 +731,6 @@ __attribute__((target("avx2"))) inline size_t runEnd256(const uint8_t* bytes, si
     return equal == 0xFFFFFFFFu ? limit : limit - 32 + static_cast<size_t>(__builtin_ctz(~equal));
 }
 
-// runEnd 64 bytes a compare, for any span, where hasCompressBytes()
-// holds: 128 bytes a step while the span lasts (a row of one byte, as blank
-// paper is, is looked at whole), the bytes after the last whole 64 loaded
-// under a mask.
-KV_COMPRESS_BYTES_FUNCTION inline size_t runEnd512(const uint8_t* bytes, size_t from, size_t limit, uint8_t value)
-{
-    const __m512i pattern = _mm512_set1_epi8(static_cast<char>(value));
-    const auto differing = [bytes, pattern](size_t at) KV_COMPRESS_BYTES_LAMBDA {
-        return static_cast<uint64_t>(_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(bytes + at), pattern));
-    };
-    size_t j = from;
-    for (; j + 128 <= limit; j += 128) {
-        const uint64_t low = differing(j);
-        const uint64_t high = differing(j + 64);
-        if ((low | high) != 0)
-            return low != 0 ? j + static_cast<size_t>(_tzcnt_u64(low)) : j + 64 + static_cast<size_t>(_tzcnt_u64(high));
-    }
-    if (j + 64 <= limit) {
-        if (const uint64_t low = differing(j); low != 0) return j + static_cast<size_t>(_tzcnt_u64(low));
-        j += 64;
-    }
-    if (j == limit) return limit;
-    const __mmask64 left = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(limit - j));
-    const auto last =
-        static_cast<uint64_t>(_mm512_mask_cmpneq_epi8_mask(left, _mm512_maskz_loadu_epi8(left, bytes + j), pattern));
-    return last == 0 ? limit : j + static_cast<size_t>(_tzcnt_u64(last));
-}
-
 // tripleEnd 32 places a compare, for at least 32 places from `from` below
 // `count`.
 __attribute__((target("avx2"))) inline size_t tripleEnd256(const uint8_t* bytes, size_t from, size_t last, size_t count)

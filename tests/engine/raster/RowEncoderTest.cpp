@@ -408,9 +408,9 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineOnRandomRowsAboutTheChunks)
 }
 
 // Rows of one byte are answered before any packet is looked for, by a look
-// at the whole row (where the processor can compress bytes, 128 bytes a step,
-// then 64, then the rest under a mask): a row of one byte but for another at
-// any place, at the ends of those steps above all, is not one of them, and a
+// at the whole row 32 bytes a compare, the last 32 over some already seen: a
+// row of one byte but for another at any place, about the ends of the
+// compares and of the 64-byte chunks above all, is not one of them, and a
 // row of one byte whatever its length is.
 TEST(GRunLengthStageTest, MatchesTheStateMachineOnRowsOfOneByteButOne)
 {

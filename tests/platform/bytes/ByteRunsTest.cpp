@@ -183,28 +183,6 @@ TEST(ByteRunsTest, CountsSeedAndNeighbourMatchesInOnePass)
     }
 }
 
-#if defined(KV_BYTE_RUNS_AVX2)
-// The run's end 128 bytes a step where the processor can compress bytes:
-// spans of one byte from places off any alignment, over every length up to
-// a few steps, with one other byte at each place and after the span (which
-// is never taken into it).
-TEST(ByteRunsTest, RunsEndWhereTheBytesSayInStepsOf128)
-{
-    if (!kv::platform::byte_runs::hasCompressBytes()) GTEST_SKIP() << "the processor does not compress bytes";
-    for (const size_t from : {0u, 1u, 37u}) {
-        for (size_t length = 0; length <= 300; ++length) {
-            const size_t limit = from + length;
-            for (size_t other = from; other <= limit; ++other) {
-                std::vector<uint8_t> row(limit + 1, 9);
-                row[other] = 4;
-                ASSERT_EQ(kv::platform::byte_runs::runEnd512(row.data(), from, limit, 9), other)
-                    << "from " << from << " length " << length;
-            }
-        }
-    }
-}
-#endif
-
 // Every length up to a few rounds of sixteen and of 32 (where the processor
 // can), from and to places off any alignment: the bytes arrive, and none is
 // written before or after them.
