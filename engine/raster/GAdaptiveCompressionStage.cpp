@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 GAdaptiveCompressionStage::GAdaptiveCompressionStage(uint16_t padMultiple, int32_t invert)
     : GRowEncoderStage(padMultiple, invert),
@@ -21,7 +22,10 @@ int32_t GAdaptiveCompressionStage::prepare()
     m_runLength->setSource(m_source);
     m_deltaRow->setSource(m_source);
     if (m_runLength->prepare() == 0 || m_deltaRow->prepare() == 0) return 0;
-    m_seed = m_deltaRow->seedRow();
+    // The seed is the row before, in the input buffer it was read into: the
+    // two buffers take turns, and no row is copied to the seed.
+    m_previous.reset(new uint8_t[m_inputBytes]());
+    m_seed = m_previous.get();
     m_seedValid = 0;
     return GScanLineStage::prepare();
 }
@@ -78,7 +82,7 @@ int32_t GAdaptiveCompressionStage::getRow(
         if (method == 2) return m_runLength->encodeRow(row, data);
         // A row equal to the seed, as blank paper is to the row before, has
         // no delta commands and leaves the seed as it is.
-        return s == c ? 0 : m_deltaRow->encodeRow(row, data);
+        return s == c ? 0 : m_deltaRow->encodeRowOn(row, m_seed, data);
     };
     std::array<uint8_t, 3> order {3, 2, 0};
     if (r < m_threshold && s < m_threshold)
@@ -97,7 +101,9 @@ int32_t GAdaptiveCompressionStage::getRow(
         length = 0;
         return kRowTooLong;
     }
-    if (method != 3) kv::platform::copyBytes(m_seed, row, c);
+    // Whichever method went, the printer's seed is now the row.
+    std::swap(m_input, m_previous);
+    m_seed = m_previous.get();
     buffer[0] = method;
     buffer[1] = static_cast<uint8_t>(size >> 8);
     buffer[2] = static_cast<uint8_t>(size);

@@ -38,7 +38,8 @@ public:
 
 private:
     int32_t m_seedValid = 0;
-    uint8_t* m_seed = nullptr;  // the delta encoder's
+    uint8_t* m_seed = nullptr;  // the previous row's input buffer
+    std::unique_ptr<uint8_t[]> m_previous;
     uint32_t m_threshold = 0;
     std::unique_ptr<GRunLengthStage> m_runLength;
     std::unique_ptr<GDeltaRowStage> m_deltaRow;

@@ -482,7 +482,9 @@ int32_t GDeltaRowStage::getRow(
     return status;
 }
 
-uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
+uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out) { return encodeRowOn(row, m_seedRow, out); }
+
+uint32_t GDeltaRowStage::encodeRowOn(const uint8_t* row, uint8_t* seed, uint8_t* out)
 {
     const uint32_t count = m_rawBytes;
     const size_t words = byteBitWords(count);
@@ -490,11 +492,11 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
     uint64_t* const changes = m_changes.data() + 1;
 #if defined(KV_BYTE_RUNS_AVX2)
     if (kv::platform::byte_runs::hasCompressBytes())
-        return static_cast<uint32_t>(deltaRowCompress(row, m_seedRow, count, changes, out) - out);
+        return static_cast<uint32_t>(deltaRowCompress(row, seed, count, changes, out) - out);
 #endif
     // The seed becomes the row as it is compared: the commands are taken
     // from the row and the bitmap.
-    kv::platform::differingByteBitsCopying(row, m_seedRow, count, changes);
+    kv::platform::differingByteBitsCopying(row, seed, count, changes);
     changes[words] = 0;
 
     // Each run of changed bytes goes in commands of up to 8 bytes, the first

@@ -25,6 +25,9 @@ public:
     // Encodes a row (already inverted when flagged) against the seed into
     // `out`, and makes it the seed; answers the bytes written.
     uint32_t encodeRow(const uint8_t* row, uint8_t* out);
+    // As encodeRow against another seed of rawBytes bytes, which becomes
+    // the row; the stage's own seed is left as it is.
+    uint32_t encodeRowOn(const uint8_t* row, uint8_t* seed, uint8_t* out);
     // The seed row of rawBytes bytes, owned by the stage.
     uint8_t* seedRow() const { return m_seedRow; }
     uint32_t rawBytes() const { return m_rawBytes; }

@@ -40,7 +40,8 @@ bool GRowEncoderStage::prepareInput(bool padded)
     m_rawBytes = rawRowBytes();
     m_padCount = padded ? padBytes(m_rawBytes) : 0;
     const uint32_t size = std::max(m_source->bytesPerRow(), m_rawBytes) + m_padCount;
-    m_input.reset(new uint8_t[size == 0 ? 1 : size]());
+    m_inputBytes = size == 0 ? 1 : size;
+    m_input.reset(new uint8_t[m_inputBytes]());
     return true;
 }
 

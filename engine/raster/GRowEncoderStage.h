@@ -35,6 +35,7 @@ protected:
     uint16_t m_padMultiple;
     int32_t m_invert;
     std::unique_ptr<uint8_t[]> m_input;
-    uint32_t m_rawBytes = 0;  // c
-    uint32_t m_padCount = 0;  // p
+    uint32_t m_inputBytes = 0;  // the input row's allocation
+    uint32_t m_rawBytes = 0;    // c
+    uint32_t m_padCount = 0;    // p
 };
