@@ -253,8 +253,43 @@ struct DeltaWords {
     const uint64_t* bits;
     uint32_t count;
     uint8_t* o;
-    uint32_t runStart = 0;  // the first byte of the last run begun
+    // The place, modulo 8, of the last piece start so far: a run that goes
+    // on into the next word has its pieces start there, 8 apart.
+    uint32_t phase = 0;
 };
+
+// The commands of the pieces of word `w` one by one, from the bits of their
+// starts: the bytes of a piece begun in an earlier word (`lead`), then each
+// piece's command and its bytes up to the word's end; `runStarts` tells a
+// run's first piece from the pieces after it. Out of the word loop, which
+// has few registers to spare and rarely comes here.
+KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaPieces(
+    const DeltaWords& at, uint32_t w, uint64_t starts, uint64_t runStarts, uint64_t lead, bool whole, uint8_t* o)
+{
+    const uint32_t base = w * 64;
+    const auto leadBytes = static_cast<uint32_t>(_mm_popcnt_u64(lead));
+    std::memcpy(o, at.row + base, whole ? 8 : leadBytes);
+    o += leadBytes;
+    uint32_t done = lead != 0 ? base + leadBytes : endBefore(at.bits, w);
+    for (; starts != 0; starts = _blsr_u64(starts)) {
+        const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
+        const uint32_t k = pieceLength(at.bits, start);
+        o = deltaHeader(o, k, (runStarts & _blsi_u64(starts)) != 0 ? start - done : 0);
+        const uint32_t here = std::min(k, base + 64 - start);
+        std::memcpy(o, at.row + start, whole ? 8 : here);
+        o += here;
+        done = start + k;
+    }
+    return o;
+}
+
+// The command byte and any extension bytes of the piece at `start`, the
+// first of word `w`, after 7 unchanged bytes or more.
+KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaFarHeader(
+    const DeltaWords& at, uint32_t w, uint32_t start, uint8_t* o)
+{
+    return deltaHeader(o, pieceLength(at.bits, start), start - endBefore(at.bits, w));
+}
 
 // Bit k set when place `at` + k of `row` differs from `seed`, for the
 // places of `in`; stores the row's over the seed's and answers the row's
@@ -299,11 +334,11 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
     starts |= (starts << 32) & (sixteen & (sixteen << 16));
     // No branch on the runs: whether one goes on from the last word is as
     // likely as not in a photograph.
-    starts |=
-        _bzhi_u64(uint64_t {0x0101010101010101} << (at.runStart & 7), static_cast<unsigned>(_tzcnt_u64(~changed))) &
+    starts |= _bzhi_u64(uint64_t {0x0101010101010101} << at.phase, static_cast<unsigned>(_tzcnt_u64(~changed))) &
         (0 - (changed & carried));
-    const uint32_t lastRunStart = base + 63 - static_cast<uint32_t>(__builtin_clzll(runStarts | 1));
-    at.runStart = runStarts != 0 ? lastRunStart : at.runStart;
+    // A run that goes on into the next word has its last piece start, the
+    // word's highest, in the word's last 8 places.
+    at.phase = (63 - static_cast<uint32_t>(__builtin_clzll(starts | 1))) & 7;
 
     // Bits 8q - 16 to 8q + 47 of the bitmap, counted from this word's
     // first, for each 8 places, q-th; command bytes from the 7 bits after
@@ -334,30 +369,13 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
             offsets = _mm512_and_si512(_mm512_mask_add_epi8(offsets, nearClear, offsets, farOffsets), v.low7);
         }
         if (far != 0 && (far != first || lead != 0)) {
-            // Pieces one by one: the bytes of a piece begun in an earlier
-            // word, then each piece's command and its bytes up to the
-            // word's end.
-            const auto leadBytes = static_cast<uint32_t>(_mm_popcnt_u64(lead));
-            std::memcpy(o, at.row + base, whole ? 8 : leadBytes);
-            o += leadBytes;
-            uint32_t done = lead != 0 ? base + leadBytes : endBefore(at.bits, w);
-            for (; starts != 0; starts = _blsr_u64(starts)) {
-                const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
-                const uint32_t k = pieceLength(at.bits, start);
-                o = deltaHeader(o, k, (runStarts & _blsi_u64(starts)) != 0 ? start - done : 0);
-                const uint32_t here = std::min(k, base + 64 - start);
-                std::memcpy(o, at.row + start, whole ? 8 : here);
-                o += here;
-                done = start + k;
-            }
-            at.o = o;
+            at.o = deltaPieces(at, w, starts, runStarts, lead, whole, o);
             return;
         }
         if (far != 0) {
             // The word's first piece after 7 unchanged bytes or more: its
             // command byte and any extension bytes on their own.
-            const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(first));
-            o = deltaHeader(o, pieceLength(at.bits, start), start - endBefore(at.bits, w));
+            o = deltaFarHeader(at, w, base + static_cast<uint32_t>(_tzcnt_u64(first)), o);
             starts ^= first;
         }
     }
