@@ -2,6 +2,7 @@
 
 #include "platform/bytes/ByteRuns.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -253,8 +254,56 @@ struct DeltaWords {
     const uint64_t* bits;
     uint32_t count;
     uint8_t* o;
-    uint32_t runStart = 0;  // the first byte of the last run begun
+    // The bit of the first 8 places of a word where a run that goes on into
+    // it from the last word has its pieces start: the place of the last
+    // run's first byte, modulo 8. Place 0 before the row's first word.
+    uint64_t carriedStart = 1;
 };
+
+// The commands of the pieces of word `w` one by one, from the bits of their
+// starts: the bytes of a piece begun in an earlier word (`lead`), then each
+// piece's command and its bytes up to the word's end; `runStarts` tells a
+// run's first piece from the pieces after it. Out of the word loop, which
+// has few registers to spare and rarely comes here.
+KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaPieces(const uint8_t* row, const uint64_t* bits,
+    uint32_t w, uint64_t starts, uint64_t runStarts, uint64_t lead, bool whole, uint8_t* o)
+{
+    const uint32_t base = w * 64;
+    const auto leadBytes = static_cast<uint32_t>(_mm_popcnt_u64(lead));
+    std::memcpy(o, row + base, whole ? 8 : leadBytes);
+    o += leadBytes;
+    uint32_t done = lead != 0 ? base + leadBytes : endBefore(bits, w);
+    for (; starts != 0; starts = _blsr_u64(starts)) {
+        const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
+        const uint32_t k = pieceLength(bits, start);
+        o = deltaHeader(o, k, (runStarts & _blsi_u64(starts)) != 0 ? start - done : 0);
+        const uint32_t here = std::min(k, base + 64 - start);
+        std::memcpy(o, row + start, whole ? 8 : here);
+        o += here;
+        done = start + k;
+    }
+    return o;
+}
+
+// The command byte and any extension bytes of the piece at `start`, the
+// first of word `w`, after 7 unchanged bytes or more.
+KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaFarHeader(
+    const uint64_t* bits, uint32_t w, uint32_t start, uint8_t* o)
+{
+    return deltaHeader(o, pieceLength(bits, start), start - endBefore(bits, w));
+}
+
+// The 64 bits of `high` and `low` side by side from bit 64 - n of `low`,
+// for n from 1 to 63.
+inline uint64_t bitsAcross(uint64_t high, uint64_t low, unsigned n) { return (high << n) | (low >> (64 - n)); }
+
+// GCC's 256-bit inserts into 512-bit registers leave the lanes no mask
+// selects to an undefined vector, which it then reports as read
+// uninitialised.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Bit k set when place `at` + k of `row` differs from `seed`, for the
 // places of `in`; stores the row's over the seed's and answers the row's
@@ -263,7 +312,12 @@ KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
     const uint8_t* row, uint8_t* seed, uint32_t at, __mmask64 in, bool whole, __m512i& bytes)
 {
     if (whole) {
-        bytes = _mm512_loadu_si512(row + at);
+        // The row's halves are loaded apart: the stage before has just
+        // written them, and a store of 32 bytes or more on the same
+        // boundary hands each straight on to its load, where one load of
+        // the whole word waits for the stores to reach the cache.
+        const auto* const half = reinterpret_cast<const __m256i*>(row + at);
+        bytes = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(half)), _mm256_loadu_si256(half + 1), 1);
         const __m512i old = _mm512_loadu_si512(seed + at);
         _mm512_storeu_si512(seed + at, bytes);
         return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
@@ -274,6 +328,10 @@ KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
     return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
 }
 
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 // The commands of word `w` of the row, whose bytes are `data` and whose
 // changed ones are `changed` (not 0), between the bitmap words `before` and
 // `after`. With `whole`, the output has room for two 64-byte stores and the
@@ -283,36 +341,38 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
     uint64_t changed, uint64_t after, __m512i data, bool whole)
 {
     const uint32_t base = w * 64;
-    // The pieces of a run begun in an earlier word start 8 apart from its
-    // first byte, up to its end in this word; those of the runs begun in
-    // this word are found as RunPieces finds them, 8, 16 and 32 bytes on
-    // from their first, with no state carried from word to word but the
-    // last run's first byte.
-    const uint64_t carried = before >> 63;
-    const uint64_t runStarts = changed & ~((changed << 1) | carried);
+    // The pieces of a run start 8 apart from its first byte, found as
+    // RunPieces finds them, 8, 16 and 32 bytes on from their first; a run
+    // begun in an earlier word has its first piece of this word at the
+    // carried start, when its bytes reach that far. Whether a run goes on
+    // from the last word is as likely as not in a photograph and takes no
+    // branch; runs of 32 bytes or more inside a word, rare in text and
+    // photographs and the rule on paper that changes whole, take one.
+    const uint64_t runStarts = changed & ~bitsAcross(changed, before, 1);
+    const uint64_t lowRun = changed & ~(changed + 1);
+    const uint64_t carriedMask = static_cast<uint64_t>(static_cast<int64_t>(before) >> 63);
     const uint64_t two = changed & (changed << 1);
     const uint64_t four = two & (two << 2);
     const uint64_t eight = four & (four << 4);
     const uint64_t sixteen = eight & (eight << 8);
-    uint64_t starts = runStarts | ((runStarts << 8) & eight);
+    uint64_t starts = runStarts | (at.carriedStart & lowRun & carriedMask);
+    starts |= (starts << 8) & eight;
     starts |= (starts << 16) & sixteen;
-    starts |= (starts << 32) & (sixteen & (sixteen << 16));
-    // No branch on the runs: whether one goes on from the last word is as
-    // likely as not in a photograph.
-    starts |=
-        _bzhi_u64(uint64_t {0x0101010101010101} << (at.runStart & 7), static_cast<unsigned>(_tzcnt_u64(~changed))) &
-        (0 - (changed & carried));
-    const uint32_t lastRunStart = base + 63 - static_cast<uint32_t>(__builtin_clzll(runStarts | 1));
-    at.runStart = runStarts != 0 ? lastRunStart : at.runStart;
+    if (const uint64_t thirtyTwo = sixteen & (sixteen << 16); thirtyTwo != 0) starts |= (starts << 32) & thirtyTwo;
+    // A run that goes on into the next word has its pieces start 8 apart
+    // from its first byte, in this word or an earlier one: the word's
+    // carried start depends on the last word's only through a select.
+    const auto lastRunStart = static_cast<unsigned>(63 - __builtin_clzll(runStarts | 1));
+    at.carriedStart = runStarts != 0 ? uint64_t {1} << (lastRunStart % 8) : at.carriedStart;
 
     // Bits 8q - 16 to 8q + 47 of the bitmap, counted from this word's
     // first, for each 8 places, q-th; command bytes from the 7 bits after
     // each place and the 7 before. The first 8 places' bits are the low
     // word as it is, not shifted by 0: one compiler answers the high word
     // for a concatenating shift by 0.
-    const __m512i below = _mm512_set1_epi64(static_cast<long long>((changed << 16) | (before >> 48)));
+    const __m512i below = _mm512_set1_epi64(static_cast<long long>(bitsAcross(changed, before, 16)));
     const __m512i window = _mm512_mask_shrdv_epi64(
-        below, 0xFE, _mm512_set1_epi64(static_cast<long long>((changed >> 48) | (after << 16))), v.windowShifts);
+        below, 0xFE, _mm512_set1_epi64(static_cast<long long>(bitsAcross(after, changed, 16))), v.windowShifts);
     const __mmask64 all = ~__mmask64 {0};
     const __m512i counts = _mm512_permutex2var_epi8(
         v.countsLow, _mm512_maskz_multishift_epi64_epi8(all, v.afterBits, window), v.countsHigh);
@@ -334,30 +394,13 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
             offsets = _mm512_and_si512(_mm512_mask_add_epi8(offsets, nearClear, offsets, farOffsets), v.low7);
         }
         if (far != 0 && (far != first || lead != 0)) {
-            // Pieces one by one: the bytes of a piece begun in an earlier
-            // word, then each piece's command and its bytes up to the
-            // word's end.
-            const auto leadBytes = static_cast<uint32_t>(_mm_popcnt_u64(lead));
-            std::memcpy(o, at.row + base, whole ? 8 : leadBytes);
-            o += leadBytes;
-            uint32_t done = lead != 0 ? base + leadBytes : endBefore(at.bits, w);
-            for (; starts != 0; starts = _blsr_u64(starts)) {
-                const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(starts));
-                const uint32_t k = pieceLength(at.bits, start);
-                o = deltaHeader(o, k, (runStarts & _blsi_u64(starts)) != 0 ? start - done : 0);
-                const uint32_t here = std::min(k, base + 64 - start);
-                std::memcpy(o, at.row + start, whole ? 8 : here);
-                o += here;
-                done = start + k;
-            }
-            at.o = o;
+            at.o = deltaPieces(at.row, at.bits, w, starts, runStarts, lead, whole, o);
             return;
         }
         if (far != 0) {
             // The word's first piece after 7 unchanged bytes or more: its
             // command byte and any extension bytes on their own.
-            const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(first));
-            o = deltaHeader(o, pieceLength(at.bits, start), start - endBefore(at.bits, w));
+            o = deltaFarHeader(at.bits, w, base + static_cast<uint32_t>(_tzcnt_u64(first)), o);
             starts ^= first;
         }
     }
@@ -459,14 +502,23 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
 }
 #endif
 
+// The first byte of `block` on a 64-byte boundary.
+uint8_t* onBoundary(uint8_t* block)
+{
+    const auto address = reinterpret_cast<uintptr_t>(block);
+    return block + (64 - address % 64) % 64;
+}
+
 }  // namespace
 
 int32_t GDeltaRowStage::prepare()
 {
     if (!prepareInput(false)) return 0;
+    // The input row again, with room to start on a 64-byte boundary.
+    m_input.reset(new uint8_t[std::max(m_source->bytesPerRow(), m_rawBytes) + 64]());
+    m_row = onBoundary(m_input.get());
     m_seed.reset(new uint8_t[m_rawBytes + 64]());
-    const auto address = reinterpret_cast<uintptr_t>(m_seed.get());
-    m_seedRow = m_seed.get() + ((64 - address % 64) % 64);
+    m_seedRow = onBoundary(m_seed.get());
     m_changes.assign(byteBitWords(m_rawBytes) + 2, 0);
     return GScanLineStage::prepare();
 }
@@ -476,9 +528,14 @@ uint32_t GDeltaRowStage::bytesPerRow() { return m_rawBytes + (m_rawBytes + 7) / 
 int32_t GDeltaRowStage::getRow(
     uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
 {
-    int32_t status = 0;
+    // As readRow, into the row on its boundary (the rows are not padded).
+    uint32_t got = 0;
+    const int32_t status = m_source->getRow(m_row, rowNumber, got, repeatCount, rowsCovered);
     length = 0;
-    if (readRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(m_input.get(), buffer);
+    if (got != 0) {
+        invertBytes(m_row, m_rawBytes);
+        length = encodeRow(m_row, buffer);
+    }
     return status;
 }
 

@@ -97,6 +97,7 @@ TEST(GDeltaRowStageTest, EncodesTheEdgesOfTheWordPassAsAPlainEncoderDoes)
         {"a run of 8 ending a word", 200, {{56, 8}, {1, 3}}},
         {"a run of 9 across a word's end", 200, {{58, 9}}},
         {"a run across two words' ends", 300, {{60, 100}, {2, 2}}},
+        {"a run across three words' ends", 300, {{61, 140}, {2, 2}}},
         {"every byte changed", 200, {{0, 200}}},
         {"changes in the last 16 bytes", 144, {{128, 1}, {1, 8}, {5, 1}}},
         {"the last word just far enough", 144, {{64, 64}, {0, 16}}},
