@@ -24,8 +24,7 @@ int32_t GAdaptiveCompressionStage::prepare()
     if (m_runLength->prepare() == 0 || m_deltaRow->prepare() == 0) return 0;
     // The seed is the row before, in the input buffer it was read into: the
     // two buffers take turns, and no row is copied to the seed.
-    m_previous.reset(new uint8_t[m_inputBytes]());
-    m_seed = m_previous.get();
+    m_seed = allocateOnBoundary(m_previous, m_inputBytes);
     m_seedValid = 0;
     return GScanLineStage::prepare();
 }
@@ -50,7 +49,7 @@ int32_t GAdaptiveCompressionStage::getRow(
     int32_t status = 0;
     length = 0;
     if (!readRow(rowNumber, repeatCount, rowsCovered, status)) return status;
-    uint8_t* const row = m_input.get();
+    uint8_t* const row = m_row;
     const uint32_t c = m_rawBytes;
 
     // s: bytes equal to the seed; r: bytes equal to their left neighbour.
@@ -102,8 +101,8 @@ int32_t GAdaptiveCompressionStage::getRow(
         return kRowTooLong;
     }
     // Whichever method went, the printer's seed is now the row.
-    std::swap(m_input, m_previous);
-    m_seed = m_previous.get();
+    std::swap(m_inputBlock, m_previous);
+    std::swap(m_row, m_seed);
     buffer[0] = method;
     buffer[1] = static_cast<uint8_t>(size >> 8);
     buffer[2] = static_cast<uint8_t>(size);

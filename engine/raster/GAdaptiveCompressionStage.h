@@ -38,7 +38,9 @@ public:
 
 private:
     int32_t m_seedValid = 0;
-    uint8_t* m_seed = nullptr;  // the previous row's input buffer
+    // The row before, in the input buffer it was read into, on its
+    // boundary.
+    uint8_t* m_seed = nullptr;
     std::unique_ptr<uint8_t[]> m_previous;
     uint32_t m_threshold = 0;
     std::unique_ptr<GRunLengthStage> m_runLength;

@@ -297,14 +297,6 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaFarHeader(
 // for n from 1 to 63.
 inline uint64_t bitsAcross(uint64_t high, uint64_t low, unsigned n) { return (high << n) | (low >> (64 - n)); }
 
-// GCC's 256-bit inserts into 512-bit registers leave the lanes no mask
-// selects to an undefined vector, which it then reports as read
-// uninitialised.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 // Bit k set when place `at` + k of `row` differs from `seed`, for the
 // places of `in`; stores the row's over the seed's and answers the row's
 // bytes in `bytes`.
@@ -312,12 +304,7 @@ KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
     const uint8_t* row, uint8_t* seed, uint32_t at, __mmask64 in, bool whole, __m512i& bytes)
 {
     if (whole) {
-        // The row's halves are loaded apart: the stage before has just
-        // written them, and a store of 32 bytes or more on the same
-        // boundary hands each straight on to its load, where one load of
-        // the whole word waits for the stores to reach the cache.
-        const auto* const half = reinterpret_cast<const __m256i*>(row + at);
-        bytes = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(half)), _mm256_loadu_si256(half + 1), 1);
+        bytes = kv::platform::byte_runs::loadJustWritten512(row + at);
         const __m512i old = _mm512_loadu_si512(seed + at);
         _mm512_storeu_si512(seed + at, bytes);
         return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
@@ -327,10 +314,6 @@ KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
     _mm512_mask_storeu_epi8(seed + at, in, bytes);
     return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
 }
-
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 // The commands of word `w` of the row, whose bytes are `data` and whose
 // changed ones are `changed` (not 0), between the bitmap words `before` and
@@ -502,23 +485,12 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
 }
 #endif
 
-// The first byte of `block` on a 64-byte boundary.
-uint8_t* onBoundary(uint8_t* block)
-{
-    const auto address = reinterpret_cast<uintptr_t>(block);
-    return block + (64 - address % 64) % 64;
-}
-
 }  // namespace
 
 int32_t GDeltaRowStage::prepare()
 {
     if (!prepareInput(false)) return 0;
-    // The input row again, with room to start on a 64-byte boundary.
-    m_input.reset(new uint8_t[std::max(m_source->bytesPerRow(), m_rawBytes) + 64]());
-    m_row = onBoundary(m_input.get());
-    m_seed.reset(new uint8_t[m_rawBytes + 64]());
-    m_seedRow = onBoundary(m_seed.get());
+    m_seedRow = allocateOnBoundary(m_seed, m_rawBytes);
     m_changes.assign(byteBitWords(m_rawBytes) + 2, 0);
     return GScanLineStage::prepare();
 }
@@ -528,14 +500,9 @@ uint32_t GDeltaRowStage::bytesPerRow() { return m_rawBytes + (m_rawBytes + 7) / 
 int32_t GDeltaRowStage::getRow(
     uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
 {
-    // As readRow, into the row on its boundary (the rows are not padded).
-    uint32_t got = 0;
-    const int32_t status = m_source->getRow(m_row, rowNumber, got, repeatCount, rowsCovered);
+    int32_t status = 0;
     length = 0;
-    if (got != 0) {
-        invertBytes(m_row, m_rawBytes);
-        length = encodeRow(m_row, buffer);
-    }
+    if (readRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(m_row, buffer);
     return status;
 }
 

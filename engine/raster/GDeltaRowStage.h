@@ -33,10 +33,6 @@ public:
     uint32_t rawBytes() const { return m_rawBytes; }
 
 private:
-    // The row read from the source, on a 64-byte boundary of m_input, so
-    // that the halves of its words are loaded on the boundaries the stage
-    // before most likely stored them on.
-    uint8_t* m_row = nullptr;
     // The seed row starts on a 64-byte boundary of its allocation, so that
     // the row's words compare with and go over it in one line each.
     std::unique_ptr<uint8_t[]> m_seed;

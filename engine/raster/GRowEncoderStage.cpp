@@ -41,16 +41,23 @@ bool GRowEncoderStage::prepareInput(bool padded)
     m_padCount = padded ? padBytes(m_rawBytes) : 0;
     const uint32_t size = std::max(m_source->bytesPerRow(), m_rawBytes) + m_padCount;
     m_inputBytes = size == 0 ? 1 : size;
-    m_input.reset(new uint8_t[m_inputBytes]());
+    m_row = allocateOnBoundary(m_inputBlock, m_inputBytes);
     return true;
 }
 
 bool GRowEncoderStage::readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status)
 {
     uint32_t got = 0;
-    status = m_source->getRow(m_input.get(), rowNumber, got, repeatCount, rowsCovered);
+    status = m_source->getRow(m_row, rowNumber, got, repeatCount, rowsCovered);
     if (got == 0) return false;
-    invertBytes(m_input.get(), m_rawBytes);
-    if (m_padCount != 0) std::memset(m_input.get() + m_rawBytes, 0, m_padCount);
+    invertBytes(m_row, m_rawBytes);
+    if (m_padCount != 0) std::memset(m_row + m_rawBytes, 0, m_padCount);
     return true;
+}
+
+uint8_t* GRowEncoderStage::allocateOnBoundary(std::unique_ptr<uint8_t[]>& block, uint32_t bytes)
+{
+    block.reset(new uint8_t[size_t {bytes} + 63]());
+    const auto address = reinterpret_cast<uintptr_t>(block.get());
+    return block.get() + (64 - address % 64) % 64;
 }

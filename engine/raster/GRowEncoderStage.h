@@ -31,11 +31,19 @@ protected:
     // and followed by the zero padding. False (and nothing touched) when the
     // source reports length 0.
     bool readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status);
+    // A block of `bytes` bytes with room to start on a 64-byte boundary, and
+    // that start.
+    static uint8_t* allocateOnBoundary(std::unique_ptr<uint8_t[]>& block, uint32_t bytes);
 
     uint16_t m_padMultiple;
     int32_t m_invert;
-    std::unique_ptr<uint8_t[]> m_input;
-    uint32_t m_inputBytes = 0;  // the input row's allocation
+    // The input row starts on a 64-byte boundary of its allocation: the
+    // stage before most likely stores a row in 32- or 64-byte pieces on
+    // those boundaries, and the encoders load the row's halves or words on
+    // the same ones.
+    std::unique_ptr<uint8_t[]> m_inputBlock;
+    uint8_t* m_row = nullptr;
+    uint32_t m_inputBytes = 0;  // the bytes of the input row
     uint32_t m_rawBytes = 0;    // c
     uint32_t m_padCount = 0;    // p
 };

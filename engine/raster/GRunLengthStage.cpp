@@ -379,21 +379,24 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
 
     // The equal neighbours: each byte against the one before it, the first
-    // byte's against itself (and cleared); words of zeros after them.
-    const __m512i first = words > 1 ? _mm512_loadu_si512(in) : _mm512_maskz_loadu_epi8(lastValid, in);
+    // byte's against itself (and cleared); words of zeros after them. Each
+    // word of the row is loaded once, from its start, as the stage before
+    // has just stored it, and its neighbours taken from it and the last.
+    const __m512i first =
+        words > 1 ? kv::platform::byte_runs::loadJustWritten512(in) : _mm512_maskz_loadu_epi8(lastValid, in);
     const __m512i firstUp = _mm512_permutexvar_epi8(up, first);
     equal[-1] = 0;
     equal[0] = _mm512_cmpeq_epi8_mask(first, firstUp) & ~uint64_t {1} & (words == 1 ? lastValid : ~uint64_t {0});
+    __m512i before = first;
     uint32_t w = 1;
     for (; w + 1 < words; ++w) {
-        const uint8_t* const p = in + size_t {w} * 64;
-        equal[w] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_loadu_si512(p - 1));
+        const __m512i now = kv::platform::byte_runs::loadJustWritten512(in + size_t {w} * 64);
+        equal[w] = _mm512_cmpeq_epi8_mask(now, kv::platform::byte_runs::leftNeighbours512(before, now));
+        before = now;
     }
     if (w < words) {
-        const uint8_t* const p = in + size_t {w} * 64;
-        equal[w] =
-            _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(lastValid, p), _mm512_maskz_loadu_epi8(lastValid, p - 1)) &
-            lastValid;
+        const __m512i now = _mm512_maskz_loadu_epi8(lastValid, in + size_t {w} * 64);
+        equal[w] = _mm512_mask_cmpeq_epi8_mask(lastValid, now, kv::platform::byte_runs::leftNeighbours512(before, now));
         ++w;
     }
     const __m512i zero = _mm512_setzero_si512();
@@ -640,7 +643,9 @@ __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
 {
     if (count == 0) return 0;
-    if (kv::platform::runEnd(in, 1, count, in[0]) == count) return rleUniformRow(in[0], count, out);
+    // The look starts at place 0, the byte itself, so that its loads start
+    // on the row's boundary, as the stage before stored the row.
+    if (kv::platform::runEnd(in, 0, count, in[0]) == count) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
     const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets)
                                           : rlePackLongWide(in, count, out, packets);
@@ -685,7 +690,7 @@ int32_t GRunLengthStage::getRow(
 {
     int32_t status = 0;
     length = 0;
-    if (readRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(m_input.get(), buffer);
+    if (readRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(m_row, buffer);
     return status;
 }
 
@@ -759,7 +764,7 @@ uint32_t GRunLengthStage::packMarked(
     // A row of one byte (blank paper, the gaps between lines of text) is
     // its repeat packets of 128 and the rest; the look ends at the first
     // byte that differs, near the start in most other rows.
-    if (kv::platform::runEnd(in, 1, count, in[0]) == count) {
+    if (kv::platform::runEnd(in, 0, count, in[0]) == count) {
         shortPackets = false;
         return rleUniformRow(in[0], count, out);
     }

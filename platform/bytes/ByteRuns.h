@@ -609,31 +609,62 @@ __attribute__((target("avx2,popcnt"))) inline void equalByteCounts256(
     neighbourEqual = toNeighbour;
 }
 
+// The 64 bytes at `bytes`, loaded as two halves of 32. A row the stage
+// before has just written is still in its stores: one of 32 bytes or more
+// on the same boundary hands each half straight on to its load, where one
+// load of the whole 64 waits for the stores to reach the cache.
+KV_COMPRESS_BYTES_FUNCTION inline __m512i loadJustWritten512(const uint8_t* bytes)
+{
+    const auto* const half = reinterpret_cast<const __m256i*>(bytes);
+    // The insert under a full mask, from a vector made whole: GCC's plain
+    // insert passes an undefined vector through the lanes no mask selects.
+    const __m512i low = _mm512_castsi256_si512(_mm256_loadu_si256(half));
+    return _mm512_mask_inserti64x4(low, 0xFF, low, _mm256_loadu_si256(half + 1), 1);
+}
+
+// The left neighbours of the 64 bytes `now`: the byte before each, the
+// first's being the last of `before`, the 64 bytes before `now`.
+KV_COMPRESS_BYTES_FUNCTION inline __m512i leftNeighbours512(__m512i before, __m512i now)
+{
+    // Place i is place 63 + i of the two side by side.
+    const __m512i toLeft = _mm512_add_epi8(_mm512_set1_epi8(63),
+        _mm512_set_epi64(0x3F3E3D3C3B3A3938, 0x3736353433323130, 0x2F2E2D2C2B2A2928, 0x2726252423222120,
+            0x1F1E1D1C1B1A1918, 0x1716151413121110, 0x0F0E0D0C0B0A0908, 0x0706050403020100));
+    return _mm512_permutex2var_epi8(before, toLeft, now);
+}
+
 // equalByteCounts256 64 places a compare, each compare's mask counted by
 // the population count, for any count from 1 (the seed's count 0 without
 // `withSeed`); the places after the last whole 64 are loaded under a mask.
-// With `Copy`, stores the row's bytes at `copy` on the way.
+// The row is loaded once, a word at a time from its start (the row was
+// most likely just written), and each word's left neighbours are taken
+// from it and the word before. With `Copy`, stores the row's bytes at
+// `copy` on the way.
 template <bool Copy>
 KV_COMPRESS_BYTES_FUNCTION inline void equalByteCounts512(const uint8_t* row, const uint8_t* seed, size_t count,
     bool withSeed, uint8_t* copy, size_t& seedEqual, size_t& neighbourEqual)
 {
-    size_t k = 1;
-    uint64_t toSeed = row[0] == seed[0] ? 1 : 0;
+    size_t k = 0;
+    uint64_t toSeed = 0;
     uint64_t toNeighbour = 0;
-    if constexpr (Copy) copy[0] = row[0];
+    __m512i before = _mm512_setzero_si512();
+    // The row's first place has no neighbour.
+    __mmask64 neighboured = ~__mmask64 {1};
     for (; k + 64 <= count; k += 64) {
-        const __m512i now = _mm512_loadu_si512(row + k);
+        const __m512i now = loadJustWritten512(row + k);
         if constexpr (Copy) _mm512_storeu_si512(copy + k, now);
         toSeed += _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(now, _mm512_loadu_si512(seed + k)));
-        toNeighbour += _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(now, _mm512_loadu_si512(row + k - 1)));
+        toNeighbour += _mm_popcnt_u64(_mm512_mask_cmpeq_epi8_mask(neighboured, now, leftNeighbours512(before, now)));
+        neighboured = ~__mmask64 {0};
+        before = now;
     }
     if (k < count) {
-        const __mmask64 left = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count - k));
-        const __m512i now = _mm512_maskz_loadu_epi8(left, row + k);
-        if constexpr (Copy) _mm512_mask_storeu_epi8(copy + k, left, now);
-        toSeed += _mm_popcnt_u64(_mm512_mask_cmpeq_epi8_mask(left, now, _mm512_maskz_loadu_epi8(left, seed + k)));
+        const __mmask64 in = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count - k));
+        const __m512i now = _mm512_maskz_loadu_epi8(in, row + k);
+        if constexpr (Copy) _mm512_mask_storeu_epi8(copy + k, in, now);
+        toSeed += _mm_popcnt_u64(_mm512_mask_cmpeq_epi8_mask(in, now, _mm512_maskz_loadu_epi8(in, seed + k)));
         toNeighbour +=
-            _mm_popcnt_u64(_mm512_mask_cmpeq_epi8_mask(left, now, _mm512_maskz_loadu_epi8(left, row + k - 1)));
+            _mm_popcnt_u64(_mm512_mask_cmpeq_epi8_mask(in & neighboured, now, leftNeighbours512(before, now)));
     }
     seedEqual = withSeed ? static_cast<size_t>(toSeed) : 0;
     neighbourEqual = static_cast<size_t>(toNeighbour);

@@ -132,8 +132,8 @@ public:
         int32_t status = 0;
         length = 0;
         if (!readRow(rowNumber, repeatCount, rowsCovered, status)) return status;
-        if (m_rawBytes > 0) m_input[m_rawBytes - 1] &= m_lastByteMask;
-        length = encodeRow(m_input.get(), buffer);
+        if (m_rawBytes > 0) m_row[m_rawBytes - 1] &= m_lastByteMask;
+        length = encodeRow(m_row, buffer);
         return status;
     }
 
