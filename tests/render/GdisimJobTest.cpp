@@ -23,6 +23,7 @@
 #include <dlfcn.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -426,6 +428,65 @@ TEST_F(GdisimJobTest, TheSamplesImagesGoAsAdaptiveRowsOnThePcl5Printer)
         EXPECT_LT(raster.rows.front().front(), raster.rows.back().back());
     }
     EXPECT_GE(images, 3u);
+}
+
+// With black and white chosen in the DEVMODE, the PCL 5 printer sends its
+// images as run-length rows of one bit. The sample's one-bit image, whose
+// gradient takes the nearer of black and white, goes bit for bit: each row
+// is black up to a place and white after it (no halftone's pattern), the
+// place moves left row by row down the image, which begins black at its
+// top-left corner and ends white at its bottom-right one, and the bits past
+// its 500 pixels are clear.
+TEST_F(GdisimJobTest, TheSamplesImagesGoAsOneBitRunLengthRowsInBlackAndWhiteOnThePcl5Printer)
+{
+    std::string sample = fileBytes(KV_RENDER_SCRIPTS "/sample.gdi");
+    sample.erase(0, sample.find('\n', sample.find("printer ")) + 1);
+    const std::string enable = "enable dmPaperSize=9 dpi=600";
+    ASSERT_NE(sample.find(enable), std::string::npos);
+    sample.insert(sample.find(enable) + enable.size(), " settings=ColorMode:3");
+    ASSERT_EQ(replay(inlineScript(sample, kPcl5Printer)), 0) << m_err.str();
+    EXPECT_TRUE(pcl5Checks());
+    EXPECT_GE(occurrences(m_listing, "ESC *b 2M\n"), 3u) << m_listing;
+    EXPECT_EQ(occurrences(m_listing, "ESC *b 5M\n"), 0u);
+    std::vector<pcldump::DecodedRaster> rasters;
+    pcldump::DecodeOptions options;
+    options.rasters = &rasters;
+    std::string listing;
+    pcldump::DecodeError error;
+    ASSERT_TRUE(
+        pcldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error))
+        << error.message;
+    // The set bits a row starts with, when all its others are clear.
+    const auto blackThenWhite = [](const std::vector<uint8_t>& row) -> std::optional<size_t> {
+        size_t set = 0;
+        while (set < row.size() * 8 && (row[set / 8] & (0x80 >> (set % 8))) != 0)
+            ++set;
+        for (size_t bit = set; bit < row.size() * 8; ++bit)
+            if ((row[bit / 8] & (0x80 >> (bit % 8))) != 0) return std::nullopt;
+        return set;
+    };
+    size_t images = 0;
+    size_t bitForBit = 0;
+    for (const pcldump::DecodedRaster& raster : rasters) {
+        if (raster.width != 500) continue;
+        SCOPED_TRACE(images);
+        ++images;
+        EXPECT_EQ(raster.bitsPerPixel, 1);
+        ASSERT_EQ(raster.rows.size(), 300u);
+        std::vector<size_t> blacks;
+        for (const auto& row : raster.rows) {
+            ASSERT_EQ(row.size(), 63u);
+            if (const std::optional<size_t> black = blackThenWhite(row)) blacks.push_back(*black);
+        }
+        if (blacks.size() != raster.rows.size()) continue;
+        ++bitForBit;
+        EXPECT_GT(blacks.front(), 0u);
+        EXPECT_LT(blacks.back(), 500u);
+        EXPECT_TRUE(std::is_sorted(blacks.rbegin(), blacks.rend()));
+        EXPECT_GT(blacks.front(), blacks.back());
+    }
+    EXPECT_GE(images, 3u);
+    EXPECT_EQ(bitForBit, 1u);
 }
 
 // A run-length source is expanded through the engine into the picture its
