@@ -15,7 +15,8 @@ public:
         uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     // Fails without a source.
     int32_t prepare() override;
-    // c + (c + 126) / 127, plus 2 when the row is padded.
+    // The larger of n + (n + 127) / 128 for the padded row's n = c + p
+    // bytes, and c + (c + 126) / 127 plus 2 when the row is padded.
     uint32_t bytesPerRow() override;
 
     // PackBits of `count` bytes into `out`; answers the bytes written. The
