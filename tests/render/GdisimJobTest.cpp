@@ -118,12 +118,14 @@ protected:
         return path.string();
     }
     // The job's bytes as pcldump reads them, with its checks; m_listing gets
-    // the listing.
+    // the listing and m_rasters the raster graphics, decoded.
     ::testing::AssertionResult pcl5Checks()
     {
         m_listing.clear();
+        m_rasters.clear();
         pcldump::DecodeOptions options;
         options.check = true;
+        options.rasters = &m_rasters;
         pcldump::DecodeError error;
         if (pcldump::decode(
                 reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, m_listing, error))
@@ -138,6 +140,7 @@ protected:
 
     TempStateRoot m_root;
     std::ostringstream m_out, m_err;
+    std::vector<pcldump::DecodedRaster> m_rasters;
     std::string m_bytes;
     std::string m_listing;
     std::vector<pxldump::DecodedImage> m_images, m_patterns;
@@ -404,18 +407,10 @@ TEST_F(GdisimJobTest, TheSamplesImagesGoAsAdaptiveRowsOnThePcl5Printer)
     std::string sample = fileBytes(KV_RENDER_SCRIPTS "/sample.gdi");
     sample.erase(0, sample.find('\n', sample.find("printer ")) + 1);
     ASSERT_EQ(replay(inlineScript(sample, kPcl5Printer)), 0) << m_err.str();
-    EXPECT_TRUE(pcl5Checks());
+    ASSERT_TRUE(pcl5Checks());
     EXPECT_GE(occurrences(m_listing, "ESC *b 5M\n"), 3u) << m_listing;
-    std::vector<pcldump::DecodedRaster> rasters;
-    pcldump::DecodeOptions options;
-    options.rasters = &rasters;
-    std::string listing;
-    pcldump::DecodeError error;
-    ASSERT_TRUE(
-        pcldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error))
-        << error.message;
     size_t images = 0;
-    for (const pcldump::DecodedRaster& raster : rasters) {
+    for (const pcldump::DecodedRaster& raster : m_rasters) {
         if (raster.width != 500) continue;
         SCOPED_TRACE(images);
         ++images;
@@ -445,17 +440,9 @@ TEST_F(GdisimJobTest, TheSamplesImagesGoAsOneBitRunLengthRowsInBlackAndWhiteOnTh
     ASSERT_NE(sample.find(enable), std::string::npos);
     sample.insert(sample.find(enable) + enable.size(), " settings=ColorMode:3");
     ASSERT_EQ(replay(inlineScript(sample, kPcl5Printer)), 0) << m_err.str();
-    EXPECT_TRUE(pcl5Checks());
+    ASSERT_TRUE(pcl5Checks());
     EXPECT_GE(occurrences(m_listing, "ESC *b 2M\n"), 3u) << m_listing;
     EXPECT_EQ(occurrences(m_listing, "ESC *b 5M\n"), 0u);
-    std::vector<pcldump::DecodedRaster> rasters;
-    pcldump::DecodeOptions options;
-    options.rasters = &rasters;
-    std::string listing;
-    pcldump::DecodeError error;
-    ASSERT_TRUE(
-        pcldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error))
-        << error.message;
     // The set bits a row starts with, when all its others are clear.
     const auto blackThenWhite = [](const std::vector<uint8_t>& row) -> std::optional<size_t> {
         size_t set = 0;
@@ -467,7 +454,7 @@ TEST_F(GdisimJobTest, TheSamplesImagesGoAsOneBitRunLengthRowsInBlackAndWhiteOnTh
     };
     size_t images = 0;
     size_t bitForBit = 0;
-    for (const pcldump::DecodedRaster& raster : rasters) {
+    for (const pcldump::DecodedRaster& raster : m_rasters) {
         if (raster.width != 500) continue;
         SCOPED_TRACE(images);
         ++images;
