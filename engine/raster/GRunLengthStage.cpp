@@ -351,74 +351,6 @@ inline uint32_t rleNextStart(const uint64_t* starts, uint32_t from)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// The places of chunk w, with the headers' values in them, given the
-// start after the last whose header is there (in every lane of
-// `nextFirst`), from the maps rlePackCompressed makes: the headers' places
-// at `headerMap`, then a stride of words on, the repeats' headers' places,
-// and a stride on again the headers a place after their start.
-KV_COMPRESS_BYTES_FUNCTION __attribute__((always_inline)) inline __m512i rlePlacesOf(
-    const uint64_t* headerMap, size_t stride, uint32_t w, const __m512i row, const __m512i nextFirst)
-{
-    const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
-        43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
-        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i down = _mm512_set_epi8(63, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
-        44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
-        16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
-    const __m512i iotaLess1 = _mm512_add_epi8(iota, _mm512_set1_epi8(-1));
-    // Masks are read as such from the maps, not through a general register.
-    const __mmask64 headers = kv::platform::byte_runs::loadMask64(headerMap + w);
-    const __m512i positions =
-        _mm512_mask_mov_epi8(iota, kv::platform::byte_runs::loadMask64(headerMap + 2 * stride + w), iotaLess1);
-    const __m512i firsts = _mm512_mask_compress_epi8(nextFirst, headers, positions);
-    // The next start's place less this one's less 1: the length less 1.
-    const __m512i lengths =
-        _mm512_add_epi8(_mm512_permutexvar_epi8(down, firsts), _mm512_ternarylogic_epi32(firsts, firsts, firsts, 0x55));
-    const __m512i lanes = _mm512_mask_expand_epi8(row, headers, lengths);
-    return _mm512_mask_sub_epi8(
-        lanes, kv::platform::byte_runs::loadMask64(headerMap + stride + w), _mm512_setzero_si512(), lanes);
-}
-
-// Where rleWriteShortChunks left the output, and the chunk it stopped at.
-struct RleChunksWritten {
-    uint8_t* out;
-    uint32_t chunk;
-};
-
-// The chunks from w on whose last packet is short, before the last chunk,
-// written at `o` (with `outEnd` the end of the output's room), from the
-// maps of rlePackCompressed at `headerMap` (the place map a stride of words
-// after the moved headers', then the next starts' and the place counts').
-// Chunk 0's places are `firstUp`. A function of its own, so that the loop
-// keeps all it needs in registers: a value read back from the stack may
-// share its place in the page with an output byte just stored, and wait
-// for the store to reach the cache.
-__attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION RleChunksWritten rleWriteShortChunks(const uint8_t* in, uint32_t w,
-    uint32_t lastChunk, const uint64_t* headerMap, size_t stride, uint8_t* o, uint8_t* outEnd, const __m512i firstUp)
-{
-    const uint64_t* const placeMap = headerMap + 3 * stride;
-    const uint64_t* const nextStarts = placeMap + stride;
-    const uint64_t* const placeCounts = nextStarts + stride;
-    const auto chunk = [&](uint32_t k, const __m512i row) KV_COMPRESS_BYTES_LAMBDA {
-        const __m512i packed = _mm512_maskz_compress_epi8(kv::platform::byte_runs::loadMask64(placeMap + k),
-            rlePlacesOf(headerMap, stride, k, row, kv::platform::byte_runs::broadcastWord512(nextStarts + k + 1)));
-        const auto bytes = static_cast<uint32_t>(placeCounts[k]);
-        if (outEnd - o >= 64) [[likely]]
-            _mm512_storeu_si512(o, packed);
-        else
-            _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
-        o += bytes;
-    };
-    if (w == 0) {
-        if (lastChunk == 0 || static_cast<int64_t>(nextStarts[1]) < 0) return {o, w};
-        chunk(0, firstUp);
-        w = 1;
-    }
-    for (; w < lastChunk && static_cast<int64_t>(nextStarts[w + 1]) >= 0; ++w)
-        chunk(w, _mm512_loadu_si512(in + size_t {w} * 64 - 1));
-    return {o, w};
-}
-
 // Apart from its caller, which answers rows of one byte without the frame
 // this one needs.
 __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
@@ -574,19 +506,58 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         starts[lastChunk] |= uint64_t {1} << (count % 64);
     }
 
+    const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44,
+        43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i down = _mm512_set_epi8(63, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+        44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
+        16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m512i iotaLess1 = _mm512_add_epi8(iota, _mm512_set1_epi8(-1));
+
     uint8_t* o = out;
     uint8_t* const outEnd = out + outBytes;
-    const auto mask = [](const uint64_t* word)
-                          KV_COMPRESS_BYTES_LAMBDA { return kv::platform::byte_runs::loadMask64(word); };
-    const auto placesOf = [&](uint32_t w, const __m512i row, const __m512i nextFirst)
-                              KV_COMPRESS_BYTES_LAMBDA { return rlePlacesOf(headerMap, stride, w, row, nextFirst); };
+    // Masks are read as such from the maps, not through a general register.
+    const auto mask = [](const uint64_t* word) KV_COMPRESS_BYTES_LAMBDA {
+        return _load_mask64(reinterpret_cast<__mmask64*>(const_cast<uint64_t*>(word)));
+    };
+    // The places of chunk w, with the headers' values in them, given the
+    // start after the last whose header is there (in every lane of
+    // `nextFirst`).
+    const auto placesOf = [&](uint32_t w, const __m512i row, const __m512i nextFirst) KV_COMPRESS_BYTES_LAMBDA {
+        const __mmask64 headers = mask(headerMap + w);
+        const __m512i positions = _mm512_mask_mov_epi8(iota, mask(movedMap + w), iotaLess1);
+        const __m512i firsts = _mm512_mask_compress_epi8(nextFirst, headers, positions);
+        // The next start's place less this one's less 1: the length less 1.
+        const __m512i lengths = _mm512_add_epi8(
+            _mm512_permutexvar_epi8(down, firsts), _mm512_ternarylogic_epi32(firsts, firsts, firsts, 0x55));
+        const __m512i lanes = _mm512_mask_expand_epi8(row, headers, lengths);
+        return _mm512_mask_sub_epi8(lanes, mask(repeatMap + w), _mm512_setzero_si512(), lanes);
+    };
     w = 0;
     uint64_t from = ~uint64_t {0};  // the chunk's places from where the machine left off
     for (;;) {
         // The chunks whose last packet is short, before the last chunk.
-        const RleChunksWritten written = rleWriteShortChunks(in, w, lastChunk, headerMap, stride, o, outEnd, firstUp);
-        o = written.out;
-        w = written.chunk;
+        if (w == 0 && lastChunk > 0 && static_cast<int64_t>(nextStarts[1]) >= 0) {
+            const __m512i packed = _mm512_maskz_compress_epi8(
+                mask(placeMap), placesOf(0, firstUp, _mm512_set1_epi64(static_cast<int64_t>(nextStarts[1]))));
+            if (outBytes >= 64)
+                _mm512_storeu_si512(o, packed);
+            else
+                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, placeCounts[0]), packed);
+            o += placeCounts[0];
+            w = 1;
+        }
+        for (; w < lastChunk && static_cast<int64_t>(nextStarts[w + 1]) >= 0; ++w) {
+            const __m512i row = _mm512_loadu_si512(in + size_t {w} * 64 - 1);
+            const __m512i packed = _mm512_maskz_compress_epi8(
+                mask(placeMap + w), placesOf(w, row, _mm512_set1_epi64(static_cast<int64_t>(nextStarts[w + 1]))));
+            const auto bytes = static_cast<uint32_t>(placeCounts[w]);
+            if (outEnd - o >= 64) [[likely]]
+                _mm512_storeu_si512(o, packed);
+            else
+                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
+            o += bytes;
+        }
         if (w == lastChunk && w > 0 && from == ~uint64_t {0}) {
             // The last chunk as the others, but that the row's end is its
             // next start and its bytes go into the output exactly.

@@ -622,26 +622,6 @@ KV_COMPRESS_BYTES_FUNCTION inline __m512i loadJustWritten512(const uint8_t* byte
     return _mm512_mask_inserti64x4(low, 0xFF, low, _mm256_loadu_si256(half + 1), 1);
 }
 
-// The 64-bit word at `word` as a mask, loaded straight into a mask
-// register. GCC loads a mask read from memory into a general register and
-// moves it across, and the move takes the port that the byte compresses,
-// expands and permutes share; so does a word broadcast from a general
-// register, which broadcastWord512 loads from memory instead.
-KV_COMPRESS_BYTES_FUNCTION inline __mmask64 loadMask64(const uint64_t* word)
-{
-    __mmask64 mask;
-    asm("kmovq %1, %0" : "=k"(mask) : "m"(*word));
-    return mask;
-}
-
-// The 64-bit word at `word` in each of the eight lanes.
-KV_COMPRESS_BYTES_FUNCTION inline __m512i broadcastWord512(const uint64_t* word)
-{
-    __m512i lanes;
-    asm("vpbroadcastq %1, %0" : "=v"(lanes) : "m"(*word));
-    return lanes;
-}
-
 // The left neighbours of the 64 bytes `now`: the byte before each, the
 // first's being the last of `before`, the 64 bytes before `now`.
 KV_COMPRESS_BYTES_FUNCTION inline __m512i leftNeighbours512(__m512i before, __m512i now)
