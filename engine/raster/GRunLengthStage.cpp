@@ -517,9 +517,8 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     uint8_t* o = out;
     uint8_t* const outEnd = out + outBytes;
     // Masks are read as such from the maps, not through a general register.
-    const auto mask = [](const uint64_t* word) KV_COMPRESS_BYTES_LAMBDA {
-        return _load_mask64(reinterpret_cast<__mmask64*>(const_cast<uint64_t*>(word)));
-    };
+    const auto mask = [](const uint64_t* word)
+                          KV_COMPRESS_BYTES_LAMBDA { return kv::platform::byte_runs::loadMask64(word); };
     // The places of chunk w, with the headers' values in them, given the
     // start after the last whose header is there (in every lane of
     // `nextFirst`).
@@ -539,7 +538,7 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         // The chunks whose last packet is short, before the last chunk.
         if (w == 0 && lastChunk > 0 && static_cast<int64_t>(nextStarts[1]) >= 0) {
             const __m512i packed = _mm512_maskz_compress_epi8(
-                mask(placeMap), placesOf(0, firstUp, _mm512_set1_epi64(static_cast<int64_t>(nextStarts[1]))));
+                mask(placeMap), placesOf(0, firstUp, kv::platform::byte_runs::broadcastWord512(nextStarts + 1)));
             if (outBytes >= 64)
                 _mm512_storeu_si512(o, packed);
             else
@@ -550,7 +549,7 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         for (; w < lastChunk && static_cast<int64_t>(nextStarts[w + 1]) >= 0; ++w) {
             const __m512i row = _mm512_loadu_si512(in + size_t {w} * 64 - 1);
             const __m512i packed = _mm512_maskz_compress_epi8(
-                mask(placeMap + w), placesOf(w, row, _mm512_set1_epi64(static_cast<int64_t>(nextStarts[w + 1]))));
+                mask(placeMap + w), placesOf(w, row, kv::platform::byte_runs::broadcastWord512(nextStarts + w + 1)));
             const auto bytes = static_cast<uint32_t>(placeCounts[w]);
             if (outEnd - o >= 64) [[likely]]
                 _mm512_storeu_si512(o, packed);
@@ -643,9 +642,7 @@ __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
 {
     if (count == 0) return 0;
-    // The look starts at place 0, the byte itself, so that its loads start
-    // on the row's boundary, as the stage before stored the row.
-    if (kv::platform::runEnd(in, 0, count, in[0]) == count) return rleUniformRow(in[0], count, out);
+    if (kv::platform::byte_runs::allLikeFirst512(in, count)) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
     const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets)
                                           : rlePackLongWide(in, count, out, packets);

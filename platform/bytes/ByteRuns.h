@@ -622,6 +622,54 @@ KV_COMPRESS_BYTES_FUNCTION inline __m512i loadJustWritten512(const uint8_t* byte
     return _mm512_mask_inserti64x4(low, 0xFF, low, _mm256_loadu_si256(half + 1), 1);
 }
 
+// Whether all `count` bytes (1 or more) equal the first, where
+// hasCompressBytes() holds. The look starts at place 0 and loads each word
+// as loadJustWritten512 does, so that a row just written hands its bytes
+// straight on. The first 64 bytes are compared alone: a row that is not of
+// one byte most often differs there (a line of text's margin ends inside
+// them). The rest go without a branch a word, their differences gathered
+// and tested once.
+KV_COMPRESS_BYTES_FUNCTION inline bool allLikeFirst512(const uint8_t* bytes, size_t count)
+{
+    const __m512i value = _mm512_set1_epi8(static_cast<char>(bytes[0]));
+    if (count <= 64) {
+        const __mmask64 in = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count));
+        return _mm512_mask_cmpneq_epi8_mask(in, _mm512_maskz_loadu_epi8(in, bytes), value) == 0;
+    }
+    if (_mm512_cmpneq_epi8_mask(loadJustWritten512(bytes), value) != 0) return false;
+    // A | (B ^ C) of the ternary logic's operands A, B and C.
+    constexpr int kOrDifference = 0xF0 | (0xCC ^ 0xAA);
+    __m512i differing = _mm512_setzero_si512();
+    size_t k = 64;
+    for (; k + 64 <= count; k += 64)
+        differing = _mm512_ternarylogic_epi64(differing, loadJustWritten512(bytes + k), value, kOrDifference);
+    if (k < count) {
+        const __mmask64 in = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count - k));
+        if (_mm512_mask_cmpneq_epi8_mask(in, _mm512_maskz_loadu_epi8(in, bytes + k), value) != 0) return false;
+    }
+    return _mm512_test_epi64_mask(differing, differing) == 0;
+}
+
+// The 64-bit word at `word` as a mask, loaded straight into a mask
+// register. GCC loads a mask read from memory into a general register and
+// moves it across, and the move takes the port that the byte compresses,
+// expands and permutes share; so does a word broadcast from a general
+// register, which broadcastWord512 loads from memory instead.
+KV_COMPRESS_BYTES_FUNCTION inline __mmask64 loadMask64(const uint64_t* word)
+{
+    __mmask64 mask;
+    asm("kmovq %1, %0" : "=k"(mask) : "m"(*word));
+    return mask;
+}
+
+// The 64-bit word at `word` in each of the eight lanes.
+KV_COMPRESS_BYTES_FUNCTION inline __m512i broadcastWord512(const uint64_t* word)
+{
+    __m512i lanes;
+    asm("vpbroadcastq %1, %0" : "=v"(lanes) : "m"(*word));
+    return lanes;
+}
+
 // The left neighbours of the 64 bytes `now`: the byte before each, the
 // first's being the last of `before`, the 64 bytes before `now`.
 KV_COMPRESS_BYTES_FUNCTION inline __m512i leftNeighbours512(__m512i before, __m512i now)

@@ -408,10 +408,11 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineOnRandomRowsAboutTheChunks)
 }
 
 // Rows of one byte are answered before any packet is looked for, by a look
-// at the whole row 32 bytes a compare, the last 32 over some already seen: a
-// row of one byte but for another at any place, about the ends of the
-// compares and of the 64-byte chunks above all, is not one of them, and a
-// row of one byte whatever its length is.
+// at the whole row: 32 bytes a compare, the last 32 over some already seen,
+// or where the processor can compress bytes, the first 64 alone, then 64 a
+// compare and the rest under a mask. A row of one byte but for another at
+// any place, about the ends of the compares and of the 64-byte chunks above
+// all, is not one of them, and a row of one byte whatever its length is.
 TEST(GRunLengthStageTest, MatchesTheStateMachineOnRowsOfOneByteButOne)
 {
     for (const uint32_t width : {2u, 63u, 64u, 65u, 127u, 128u, 129u, 130u, 191u, 192u, 193u, 256u, 257u, 638u}) {
