@@ -105,6 +105,30 @@ TEST(ByteRunsTest, RunsAndTriplesEndWhereTheBytesSay)
     }
 }
 
+#if defined(KV_BYTE_RUNS_AVX2)
+// The look for rows of one byte where the processor can compress bytes, at
+// lengths about its first 64 bytes, its words and its last bytes under a
+// mask: a row of one byte is one, with any other byte just after it; a row
+// with another byte at any place is not.
+TEST(ByteRunsTest, FindsRowsOfOneByteAtEveryLength)
+{
+    if (!kv::platform::byte_runs::hasCompressBytes()) GTEST_SKIP() << "no byte compress on this processor";
+    for (const size_t length : {1u, 2u, 63u, 64u, 65u, 127u, 128u, 129u, 191u, 192u, 193u, 638u, 8193u}) {
+        for (const uint8_t value : {uint8_t {0}, uint8_t {0xFF}}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " value " << int {value});
+            std::vector<uint8_t> row(length + 1, value);
+            row[length] = static_cast<uint8_t>(~value);
+            EXPECT_TRUE(kv::platform::byte_runs::allLikeFirst512(row.data(), length));
+            for (size_t place = 1; place < length; ++place) {
+                row[place] = static_cast<uint8_t>(value ^ 1);
+                ASSERT_FALSE(kv::platform::byte_runs::allLikeFirst512(row.data(), length)) << "other at " << place;
+                row[place] = value;
+            }
+        }
+    }
+}
+#endif
+
 TEST(ByteRunsTest, CountsAndReadsBitsAcrossWords)
 {
     const std::vector<uint64_t> bits {0x8000000000000001ull, 0xFFull, 0};
