@@ -224,6 +224,8 @@ constexpr auto kDeltaBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 9; 
 constexpr auto kDeltaFarBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 2; });
 // Places 0 to 31 and 32 to 63 of two registers, each from the first and
 // then from the second.
+// Byte q + k of 16 for byte k of each 8 places, q-th.
+constexpr auto kDeltaWindowBytes = bytePlaces([](unsigned k) { return k / 8 + k % 8; });
 constexpr auto kDeltaLowPairs = bytePlaces([](unsigned k) { return k / 2 + (k % 2) * 64; });
 constexpr auto kDeltaHighPairs = bytePlaces([](unsigned k) { return 32 + k / 2 + (k % 2) * 64; });
 
@@ -235,7 +237,7 @@ KV_COMPRESS_BYTES_FUNCTION inline __m512i loadBytes64(const std::array<uint8_t, 
 // The registers the word loop of deltaRowCompress keeps its tables and
 // indexes in.
 struct DeltaVectors {
-    __m512i windowShifts;
+    __m512i windowBytes;
     __m512i low7;
     __m512i afterBits;
     __m512i beforeBits;
@@ -316,12 +318,11 @@ KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
 }
 
 // The commands of word `w` of the row, whose bytes are `data` and whose
-// changed ones are `changed` (not 0), between the bitmap words `before` and
-// `after`. With `whole`, the output has room for two 64-byte stores and the
+// changed ones are `changed` (not 0), after the bitmap word `before`. With `whole`, the output has room for two 64-byte stores and the
 // row 8 bytes after the word; without, the stores and the loads of the
 // pieces written one by one stop at their last byte.
-KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVectors& v, uint32_t w, uint64_t before,
-    uint64_t changed, uint64_t after, __m512i data, bool whole)
+KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
+    DeltaWords& at, const DeltaVectors& v, uint32_t w, uint64_t before, uint64_t changed, __m512i data, bool whole)
 {
     const uint32_t base = w * 64;
     // The pieces of a run start 8 apart from its first byte, found as
@@ -350,13 +351,12 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
 
     // Bits 8q - 16 to 8q + 47 of the bitmap, counted from this word's
     // first, for each 8 places, q-th; command bytes from the 7 bits after
-    // each place and the 7 before. The first 8 places' bits are the low
-    // word as it is, not shifted by 0: one compiler answers the high word
-    // for a concatenating shift by 0.
-    const __m512i below = _mm512_set1_epi64(static_cast<long long>(bitsAcross(changed, before, 16)));
-    const __m512i window = _mm512_mask_shrdv_epi64(
-        below, 0xFE, _mm512_set1_epi64(static_cast<long long>(bitsAcross(after, changed, 16))), v.windowShifts);
+    // each place and the 7 before. They are the 8 bytes of the bitmap from
+    // byte q - 2 of the word, taken from the 16 from byte -2 on.
     const __mmask64 all = ~__mmask64 {0};
+    const __m512i window = _mm512_maskz_permutexvar_epi8(all, v.windowBytes,
+        _mm512_zextsi128_si512(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(at.bits + w) - 2))));
     const __m512i counts = _mm512_permutex2var_epi8(
         v.countsLow, _mm512_maskz_multishift_epi64_epi8(all, v.afterBits, window), v.countsHigh);
     __m512i offsets = _mm512_permutex2var_epi8(
@@ -414,9 +414,9 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
 }
 
 // A row's commands where the processor can compress bytes, 64 bytes of the
-// row at a time: each word of the row is compared with the seed and copied
-// over it a word ahead of its commands, which depend on the bitmap words on
-// both sides. The commands are the row's changed bytes in order, each
+// row at a time: the whole row is compared with the seed and copied over it
+// first, so that the commands of a word, which depend on the bitmap words on
+// both sides, take those from the bitmap in memory. The commands are the row's changed bytes in order, each
 // piece's first after the piece's command byte: both are laid out by place,
 // the command bytes taken from tables by the bits around each place, then
 // interleaved and compressed to the bytes that go out. A command byte takes
@@ -426,14 +426,36 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
 // places before the row. A word with a piece after 14 unchanged bytes or
 // more is written piece by piece, unless that piece is the word's first,
 // whose command byte and extension bytes are then written on their own.
-// The row's last 128 bytes or fewer are loaded and stored under masks.
-// `bits` (word -1 to word byteBitWords(count)) holds the bitmap as it is
-// made, for the words written piece by piece.
+// The row's last 64 bytes or fewer are loaded under masks, and the commands
+// of the last 128 bytes or fewer stored under masks. `bits` (word -1 to
+// word byteBitWords(count)) holds the bitmap.
 KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint8_t* o)
 {
+    const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
+    bits[-1] = ~uint64_t {0};
+    bits[words] = 0;
+    if (words == 0) return o;
+    const uint32_t wholeWords = count / 64;
+    // The bitmap first, the seed becoming the row: a row equal to its seed
+    // ends here.
+    uint64_t any = 0;
+    __m512i data = _mm512_setzero_si512();
+    for (uint32_t w = 0; w < wholeWords; ++w) {
+        const uint64_t changed = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
+        bits[w] = changed;
+        any |= changed;
+    }
+    if (wholeWords < words) {
+        const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
+        const uint64_t changed = changedWord(row, seed, wholeWords * 64, in, false, data);
+        bits[wholeWords] = changed;
+        any |= changed;
+    }
+    if (any == 0) return o;
+
     const DeltaVectors v {
-        _mm512_set_epi64(56, 48, 40, 32, 24, 16, 8, 0),
+        loadBytes64(kDeltaWindowBytes),
         _mm512_set1_epi8(0x7F),
         loadBytes64(kDeltaAfterBits),
         loadBytes64(kDeltaBeforeBits),
@@ -445,42 +467,18 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
         _mm512_loadu_si512(kDeltaTables.clear.data()),
         _mm512_loadu_si512(kDeltaTables.clear.data() + 64),
     };
-    const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
-    bits[-1] = ~uint64_t {0};
-    bits[words] = 0;
-    if (words == 0) return o;
-    const uint32_t wholeWords = count / 64;
-    const auto inRow = [count](uint32_t w) {
-        return static_cast<__mmask64>(count - w * 64 >= 64 ? ~uint64_t {0} : (uint64_t {1} << (count - w * 64)) - 1);
-    };
     DeltaWords at {row, bits, count, o};
-    __m512i data;
-    uint64_t changed = changedWord(row, seed, 0, inRow(0), wholeWords > 0, data);
-    bits[0] = changed;
-    uint64_t before = ~uint64_t {0};
     uint32_t w = 0;
-    // Words with 64 bytes or more after them: whole loads and stores.
-    for (; w + 2 <= wholeWords; ++w) {
-        __m512i nextData;
-        const uint64_t next = changedWord(row, seed, (w + 1) * 64, ~__mmask64 {0}, true, nextData);
-        bits[w + 1] = next;
-        if (changed != 0) deltaWord(at, v, w, before, changed, next, data, true);
-        before = changed;
-        changed = next;
-        data = nextData;
-    }
-    for (; w < words; ++w) {
-        __m512i nextData = _mm512_setzero_si512();
-        uint64_t next = 0;
-        if (w + 1 < words) {
-            next = changedWord(row, seed, (w + 1) * 64, inRow(w + 1), false, nextData);
-            bits[w + 1] = next;
-        }
-        if (changed != 0) deltaWord(at, v, w, before, changed, next, data, false);
-        before = changed;
-        changed = next;
-        data = nextData;
-    }
+    // Words with 64 bytes or more after them: whole stores. The row's
+    // bytes come from the seed, stored whole a moment ago.
+    for (; w + 2 <= wholeWords; ++w)
+        if (const uint64_t changed = bits[w]; changed != 0)
+            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(seed + w * 64), true);
+    for (; w < wholeWords; ++w)
+        if (const uint64_t changed = bits[w]; changed != 0)
+            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(seed + w * 64), false);
+    // The last word, partial, as it was loaded.
+    if (w < words && bits[w] != 0) deltaWord(at, v, w, (bits + w)[-1], bits[w], data, false);
     return at.o;
 }
 #endif
