@@ -224,6 +224,14 @@ constexpr auto kDeltaBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 9; 
 constexpr auto kDeltaFarBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 2; });
 // Places 0 to 31 and 32 to 63 of two registers, each from the first and
 // then from the second.
+// The highest bit set of each byte value, 0 for 0.
+constexpr auto kDeltaTopBits = [] {
+    std::array<uint8_t, 256> bits {};
+    for (unsigned v = 1; v < 256; ++v)
+        bits[v] = static_cast<uint8_t>(1u << (31 - __builtin_clz(v)));
+    return bits;
+}();
+
 // Byte q + k of 16 for byte k of each 8 places, q-th.
 constexpr auto kDeltaWindowBytes = bytePlaces([](unsigned k) { return k / 8 + k % 8; });
 constexpr auto kDeltaLowPairs = bytePlaces([](unsigned k) { return k / 2 + (k % 2) * 64; });
@@ -257,8 +265,9 @@ struct DeltaWords {
     uint32_t count;
     uint8_t* o;
     // The bit of the first 8 places of a word where a run that goes on into
-    // it from the last word has its pieces start: the place of the last
-    // run's first byte, modulo 8. Place 0 before the row's first word.
+    // it from the last word has its pieces start: the place of the run's
+    // last piece in the last word, less 56. Place 0 before the row's first
+    // word.
     uint64_t carriedStart = 1;
 };
 
@@ -343,11 +352,11 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
     starts |= (starts << 8) & eight;
     starts |= (starts << 16) & sixteen;
     if (const uint64_t thirtyTwo = sixteen & (sixteen << 16); thirtyTwo != 0) starts |= (starts << 32) & thirtyTwo;
-    // A run that goes on into the next word has its pieces start 8 apart
-    // from its first byte, in this word or an earlier one: the word's
-    // carried start depends on the last word's only through a select.
-    const auto lastRunStart = static_cast<unsigned>(63 - __builtin_clzll(runStarts | 1));
-    at.carriedStart = runStarts != 0 ? uint64_t {1} << (lastRunStart % 8) : at.carriedStart;
+    // A run that goes on into the next word has the last of its pieces here
+    // start in the word's last 8 places, after any other piece starting
+    // there: the highest of their starts gives the next word's carried
+    // start.
+    at.carriedStart = kDeltaTopBits[starts >> 56];
 
     // Bits 8q - 16 to 8q + 47 of the bitmap, counted from this word's
     // first, for each 8 places, q-th; command bytes from the 7 bits after
