@@ -222,10 +222,10 @@ constexpr std::array<uint8_t, 64> bytePlaces(unsigned (*place)(unsigned))
 constexpr auto kDeltaAfterBits = bytePlaces([](unsigned k) { return k % 8 + 17; });
 constexpr auto kDeltaBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 9; });
 constexpr auto kDeltaFarBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 2; });
-// Places 0 to 31 and 32 to 63 of two registers, each from the first and
-// then from the second.
 // Byte q + k of 16 for byte k of each 8 places, q-th.
 constexpr auto kDeltaWindowBytes = bytePlaces([](unsigned k) { return k / 8 + k % 8; });
+// Places 0 to 31 and 32 to 63 of two registers, each from the first and
+// then from the second.
 constexpr auto kDeltaLowPairs = bytePlaces([](unsigned k) { return k / 2 + (k % 2) * 64; });
 constexpr auto kDeltaHighPairs = bytePlaces([](unsigned k) { return 32 + k / 2 + (k % 2) * 64; });
 
@@ -250,7 +250,8 @@ struct DeltaVectors {
     __m512i clearHigh;
 };
 
-// What the word loop carries from one word of the row to the next.
+// What the word loop reads and carries from one word of the row to the
+// next.
 struct DeltaWords {
     const uint8_t* row;
     const uint64_t* bits;
@@ -369,9 +370,10 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaStarts(const uint64_t* bits, uint32_
 }
 
 // The commands of word `w` of the row, whose bytes are `data` and whose
-// changed ones are `changed` (not 0), after the bitmap word `before`. With `whole`, the output has room for two 64-byte stores and the
-// row 8 bytes after the word; without, the stores and the loads of the
-// pieces written one by one stop at their last byte.
+// changed ones are `changed` (not 0), after the bitmap word `before`. With
+// `whole`, the output has room for two 64-byte stores and the row 8 bytes
+// after the word; without, the stores and the loads of the pieces written
+// one by one stop at their last byte.
 KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
     DeltaWords& at, const DeltaVectors& v, uint32_t w, uint64_t before, uint64_t changed, __m512i data, bool whole)
 {
@@ -446,10 +448,12 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 // A row's commands where the processor can compress bytes, 64 bytes of the
 // row at a time: the whole row is compared with the seed and copied over it
 // first, so that the commands of a word, which depend on the bitmap words on
-// both sides, take those from the bitmap in memory. The commands are the row's changed bytes in order, each
-// piece's first after the piece's command byte: both are laid out by place,
-// the command bytes taken from tables by the bits around each place, then
-// interleaved and compressed to the bytes that go out. A command byte takes
+// both sides, take those from the bitmap in memory, and the piece starts of
+// the words are found 8 words at a time. The commands are the row's changed
+// bytes in order, each piece's first after the piece's command byte: both
+// are laid out by place, the command bytes taken from tables by the bits
+// around each place, then interleaved and compressed to the bytes that go
+// out. A command byte takes
 // its count from the 7 bits after its place, and its offset from the 14
 // before it for a run's first piece (0 for the pieces after); `bits` keeps
 // a word of all ones before the row's first, so that no offset counts
@@ -458,7 +462,9 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 // whose command byte and extension bytes are then written on their own.
 // The row's last 64 bytes or fewer are loaded under masks, and the commands
 // of the last 128 bytes or fewer stored under masks. `bits` (word -1 to
-// word byteBitWords(count)) holds the bitmap.
+// the next multiple of 8 at or after byteBitWords(count), zero from word
+// byteBitWords(count) on) holds the bitmap, and `starts` (as many words
+// from word 0) the piece starts.
 KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint64_t* starts, uint8_t* o)
 {
