@@ -222,6 +222,8 @@ constexpr std::array<uint8_t, 64> bytePlaces(unsigned (*place)(unsigned))
 constexpr auto kDeltaAfterBits = bytePlaces([](unsigned k) { return k % 8 + 17; });
 constexpr auto kDeltaBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 9; });
 constexpr auto kDeltaFarBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 2; });
+// Byte q + k of 16 for byte k of each 8 places, q-th.
+constexpr auto kDeltaWindowBytes = bytePlaces([](unsigned k) { return k / 8 + k % 8; });
 // Places 0 to 31 and 32 to 63 of two registers, each from the first and
 // then from the second.
 constexpr auto kDeltaLowPairs = bytePlaces([](unsigned k) { return k / 2 + (k % 2) * 64; });
@@ -235,7 +237,7 @@ KV_COMPRESS_BYTES_FUNCTION inline __m512i loadBytes64(const std::array<uint8_t, 
 // The registers the word loop of deltaRowCompress keeps its tables and
 // indexes in.
 struct DeltaVectors {
-    __m512i windowShifts;
+    __m512i windowBytes;
     __m512i low7;
     __m512i afterBits;
     __m512i beforeBits;
@@ -248,16 +250,14 @@ struct DeltaVectors {
     __m512i clearHigh;
 };
 
-// What the word loop carries from one word of the row to the next.
+// What the word loop reads and carries from one word of the row to the
+// next.
 struct DeltaWords {
     const uint8_t* row;
     const uint64_t* bits;
+    const uint64_t* starts;  // the piece starts of each word
     uint32_t count;
     uint8_t* o;
-    // The bit of the first 8 places of a word where a run that goes on into
-    // it from the last word has its pieces start: the place of the last
-    // run's first byte, modulo 8. Place 0 before the row's first word.
-    uint64_t carriedStart = 1;
 };
 
 // The commands of the pieces of word `w` one by one, from the bits of their
@@ -315,48 +315,79 @@ KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
     return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
 }
 
+// The piece starts of each of the `words` words of the bitmap `bits` (word
+// -1 to the next multiple of 8 at or after `words`, those after `words`
+// zero) into `starts`, 8 words at a time in the lanes of a vector. The
+// pieces of a run start 8 apart from its first byte, found as RunPieces
+// finds them, 8, 16 and 32 bytes on from their first; a run begun in an
+// earlier word has its first piece of a word at the word's carried start,
+// when its bytes reach that far: the bit of the place of the run's first
+// byte, modulo 8, that of the last run begun before the word.
+KV_COMPRESS_BYTES_FUNCTION inline void deltaStarts(const uint64_t* bits, uint32_t words, uint64_t* starts)
+{
+    // All lanes, for the forms under a mask: one compiler's unmasked ones
+    // pass an undefined vector through.
+    const __mmask8 lanes = 0xFF;
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i seven = _mm512_set1_epi64(7);
+    // Lane 7 holds the carried start of the next 8 words' first: place 0
+    // before the row's first word, whose word -1 is all ones.
+    __m512i lastStarts = one;
+    for (uint32_t w = 0; w < words; w += 8) {
+        const __m512i changed = _mm512_loadu_si512(bits + w);
+        const __m512i before = _mm512_loadu_si512(bits + w - 1);
+        // changed & ~(changed << 1 | before >> 63), changed & ~(changed + 1).
+        const __m512i runStarts = _mm512_ternarylogic_epi64(
+            changed, _mm512_maskz_slli_epi64(lanes, changed, 1), _mm512_maskz_srli_epi64(lanes, before, 63), 0x10);
+        const __m512i lowRun = _mm512_maskz_andnot_epi64(lanes, _mm512_add_epi64(changed, one), changed);
+        const __m512i two = _mm512_and_si512(changed, _mm512_maskz_slli_epi64(lanes, changed, 1));
+        const __m512i four = _mm512_and_si512(two, _mm512_maskz_slli_epi64(lanes, two, 2));
+        const __m512i eight = _mm512_and_si512(four, _mm512_maskz_slli_epi64(lanes, four, 4));
+        const __m512i sixteen = _mm512_and_si512(eight, _mm512_maskz_slli_epi64(lanes, eight, 8));
+        const __m512i thirtyTwo = _mm512_and_si512(sixteen, _mm512_maskz_slli_epi64(lanes, sixteen, 16));
+        // The bit of the last run start of each word, modulo 8, or that of
+        // the word before for a word with none.
+        __m512i last =
+            _mm512_maskz_sllv_epi64(lanes, one, _mm512_maskz_andnot_epi64(lanes, _mm512_lzcnt_epi64(runStarts), seven));
+        const auto inRow = static_cast<__mmask8>(words - w >= 8 ? 0xFF : (1u << (words - w)) - 1);
+        auto known = static_cast<__mmask8>(_mm512_test_epi64_mask(runStarts, runStarts) | ~inRow);
+        while (known != 0xFF) {
+            last = _mm512_mask_mov_epi64(
+                last, static_cast<__mmask8>(~known), _mm512_maskz_alignr_epi64(lanes, last, lastStarts, 7));
+            known = static_cast<__mmask8>(known | (known << 1) | 1);
+        }
+        const __m512i carried = _mm512_maskz_alignr_epi64(lanes, last, lastStarts, 7);
+        lastStarts = last;
+        // runStarts | (carried & lowRun & before >> 63 arithmetically), and
+        // each doubling s | (s << n) & runs.
+        __m512i s = _mm512_ternarylogic_epi64(
+            runStarts, _mm512_and_si512(carried, lowRun), _mm512_maskz_srai_epi64(lanes, before, 63), 0xF8);
+        s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 8), eight, 0xF8);
+        s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 16), sixteen, 0xF8);
+        s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 32), thirtyTwo, 0xF8);
+        _mm512_storeu_si512(starts + w, s);
+    }
+}
+
 // The commands of word `w` of the row, whose bytes are `data` and whose
-// changed ones are `changed` (not 0), between the bitmap words `before` and
-// `after`. With `whole`, the output has room for two 64-byte stores and the
-// row 8 bytes after the word; without, the stores and the loads of the
-// pieces written one by one stop at their last byte.
-KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVectors& v, uint32_t w, uint64_t before,
-    uint64_t changed, uint64_t after, __m512i data, bool whole)
+// changed ones are `changed` (not 0), after the bitmap word `before`. With
+// `whole`, the output has room for two 64-byte stores and the row 8 bytes
+// after the word; without, the stores and the loads of the pieces written
+// one by one stop at their last byte.
+KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
+    DeltaWords& at, const DeltaVectors& v, uint32_t w, uint64_t before, uint64_t changed, __m512i data, bool whole)
 {
     const uint32_t base = w * 64;
-    // The pieces of a run start 8 apart from its first byte, found as
-    // RunPieces finds them, 8, 16 and 32 bytes on from their first; a run
-    // begun in an earlier word has its first piece of this word at the
-    // carried start, when its bytes reach that far. Whether a run goes on
-    // from the last word is as likely as not in a photograph and takes no
-    // branch; runs of 32 bytes or more inside a word, rare in text and
-    // photographs and the rule on paper that changes whole, take one.
-    const uint64_t runStarts = changed & ~bitsAcross(changed, before, 1);
-    const uint64_t lowRun = changed & ~(changed + 1);
-    const uint64_t carriedMask = static_cast<uint64_t>(static_cast<int64_t>(before) >> 63);
-    const uint64_t two = changed & (changed << 1);
-    const uint64_t four = two & (two << 2);
-    const uint64_t eight = four & (four << 4);
-    const uint64_t sixteen = eight & (eight << 8);
-    uint64_t starts = runStarts | (at.carriedStart & lowRun & carriedMask);
-    starts |= (starts << 8) & eight;
-    starts |= (starts << 16) & sixteen;
-    if (const uint64_t thirtyTwo = sixteen & (sixteen << 16); thirtyTwo != 0) starts |= (starts << 32) & thirtyTwo;
-    // A run that goes on into the next word has its pieces start 8 apart
-    // from its first byte, in this word or an earlier one: the word's
-    // carried start depends on the last word's only through a select.
-    const auto lastRunStart = static_cast<unsigned>(63 - __builtin_clzll(runStarts | 1));
-    at.carriedStart = runStarts != 0 ? uint64_t {1} << (lastRunStart % 8) : at.carriedStart;
+    uint64_t starts = at.starts[w];
 
     // Bits 8q - 16 to 8q + 47 of the bitmap, counted from this word's
     // first, for each 8 places, q-th; command bytes from the 7 bits after
-    // each place and the 7 before. The first 8 places' bits are the low
-    // word as it is, not shifted by 0: one compiler answers the high word
-    // for a concatenating shift by 0.
-    const __m512i below = _mm512_set1_epi64(static_cast<long long>(bitsAcross(changed, before, 16)));
-    const __m512i window = _mm512_mask_shrdv_epi64(
-        below, 0xFE, _mm512_set1_epi64(static_cast<long long>(bitsAcross(after, changed, 16))), v.windowShifts);
+    // each place and the 7 before. They are the 8 bytes of the bitmap from
+    // byte q - 2 of the word, taken from the 16 from byte -2 on.
     const __mmask64 all = ~__mmask64 {0};
+    const __m512i window = _mm512_maskz_permutexvar_epi8(all, v.windowBytes,
+        _mm512_zextsi128_si512(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(at.bits + w) - 2))));
     const __m512i counts = _mm512_permutex2var_epi8(
         v.countsLow, _mm512_maskz_multishift_epi64_epi8(all, v.afterBits, window), v.countsHigh);
     __m512i offsets = _mm512_permutex2var_epi8(
@@ -377,6 +408,7 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
             offsets = _mm512_and_si512(_mm512_mask_add_epi8(offsets, nearClear, offsets, farOffsets), v.low7);
         }
         if (far != 0 && (far != first || lead != 0)) {
+            const uint64_t runStarts = changed & ~bitsAcross(changed, before, 1);
             at.o = deltaPieces(at.row, at.bits, w, starts, runStarts, lead, whole, o);
             return;
         }
@@ -414,26 +446,52 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(DeltaWords& at, const DeltaVect
 }
 
 // A row's commands where the processor can compress bytes, 64 bytes of the
-// row at a time: each word of the row is compared with the seed and copied
-// over it a word ahead of its commands, which depend on the bitmap words on
-// both sides. The commands are the row's changed bytes in order, each
-// piece's first after the piece's command byte: both are laid out by place,
-// the command bytes taken from tables by the bits around each place, then
-// interleaved and compressed to the bytes that go out. A command byte takes
+// row at a time: the whole row is compared with the seed and copied over it
+// first, so that the commands of a word, which depend on the bitmap words on
+// both sides, take those from the bitmap in memory, and the piece starts of
+// the words are found 8 words at a time. The commands are the row's changed
+// bytes in order, each piece's first after the piece's command byte: both
+// are laid out by place, the command bytes taken from tables by the bits
+// around each place, then interleaved and compressed to the bytes that go
+// out. A command byte takes
 // its count from the 7 bits after its place, and its offset from the 14
 // before it for a run's first piece (0 for the pieces after); `bits` keeps
 // a word of all ones before the row's first, so that no offset counts
 // places before the row. A word with a piece after 14 unchanged bytes or
 // more is written piece by piece, unless that piece is the word's first,
 // whose command byte and extension bytes are then written on their own.
-// The row's last 128 bytes or fewer are loaded and stored under masks.
-// `bits` (word -1 to word byteBitWords(count)) holds the bitmap as it is
-// made, for the words written piece by piece.
+// The row's last 64 bytes or fewer are loaded under masks, and the commands
+// of the last 128 bytes or fewer stored under masks. `bits` (word -1 to
+// the next multiple of 8 at or after byteBitWords(count), zero from word
+// byteBitWords(count) on) holds the bitmap, and `starts` (as many words
+// from word 0) the piece starts.
 KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
-    const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint8_t* o)
+    const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint64_t* starts, uint8_t* o)
 {
+    const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
+    bits[-1] = ~uint64_t {0};
+    bits[words] = 0;
+    if (words == 0) return o;
+    const uint32_t wholeWords = count / 64;
+    // The bitmap first, the seed becoming the row: a row equal to its seed
+    // ends here.
+    uint64_t any = 0;
+    __m512i data = _mm512_setzero_si512();
+    for (uint32_t w = 0; w < wholeWords; ++w) {
+        const uint64_t changed = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
+        bits[w] = changed;
+        any |= changed;
+    }
+    if (wholeWords < words) {
+        const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
+        const uint64_t changed = changedWord(row, seed, wholeWords * 64, in, false, data);
+        bits[wholeWords] = changed;
+        any |= changed;
+    }
+    if (any == 0) return o;
+
     const DeltaVectors v {
-        _mm512_set_epi64(56, 48, 40, 32, 24, 16, 8, 0),
+        loadBytes64(kDeltaWindowBytes),
         _mm512_set1_epi8(0x7F),
         loadBytes64(kDeltaAfterBits),
         loadBytes64(kDeltaBeforeBits),
@@ -445,45 +503,44 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
         _mm512_loadu_si512(kDeltaTables.clear.data()),
         _mm512_loadu_si512(kDeltaTables.clear.data() + 64),
     };
-    const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
-    bits[-1] = ~uint64_t {0};
-    bits[words] = 0;
-    if (words == 0) return o;
-    const uint32_t wholeWords = count / 64;
-    const auto inRow = [count](uint32_t w) {
-        return static_cast<__mmask64>(count - w * 64 >= 64 ? ~uint64_t {0} : (uint64_t {1} << (count - w * 64)) - 1);
-    };
-    DeltaWords at {row, bits, count, o};
-    __m512i data;
-    uint64_t changed = changedWord(row, seed, 0, inRow(0), wholeWords > 0, data);
-    bits[0] = changed;
-    uint64_t before = ~uint64_t {0};
+    deltaStarts(bits, words, starts);
+    DeltaWords at {row, bits, starts, count, o};
     uint32_t w = 0;
-    // Words with 64 bytes or more after them: whole loads and stores.
-    for (; w + 2 <= wholeWords; ++w) {
-        __m512i nextData;
-        const uint64_t next = changedWord(row, seed, (w + 1) * 64, ~__mmask64 {0}, true, nextData);
-        bits[w + 1] = next;
-        if (changed != 0) deltaWord(at, v, w, before, changed, next, data, true);
-        before = changed;
-        changed = next;
-        data = nextData;
-    }
-    for (; w < words; ++w) {
-        __m512i nextData = _mm512_setzero_si512();
-        uint64_t next = 0;
-        if (w + 1 < words) {
-            next = changedWord(row, seed, (w + 1) * 64, inRow(w + 1), false, nextData);
-            bits[w + 1] = next;
-        }
-        if (changed != 0) deltaWord(at, v, w, before, changed, next, data, false);
-        before = changed;
-        changed = next;
-        data = nextData;
-    }
+    // Words with 64 bytes or more after them: whole stores. The row's
+    // bytes come from the seed, stored whole a moment ago.
+    for (; w + 2 <= wholeWords; ++w)
+        if (const uint64_t changed = bits[w]; changed != 0)
+            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(seed + w * 64), true);
+    for (; w < wholeWords; ++w)
+        if (const uint64_t changed = bits[w]; changed != 0)
+            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(seed + w * 64), false);
+    // The last word, partial, as it was loaded.
+    if (w < words && bits[w] != 0) deltaWord(at, v, w, (bits + w)[-1], bits[w], data, false);
     return at.o;
 }
 #endif
+
+// The row's commands where the processor cannot compress bytes: the seed
+// becomes the row as it is compared, and the commands are taken from the
+// row and the bitmap `bits`. Each run of changed bytes goes in commands of
+// up to 8 bytes, the first with the count of unchanged bytes before it: the
+// commands are the runs' pieces of 8.
+__attribute__((noinline)) uint32_t deltaRowByBitmap(
+    const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint8_t* out)
+{
+    kv::platform::differingByteBitsCopying(row, seed, count, bits);
+    bits[byteBitWords(count)] = 0;
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (kv::platform::byte_runs::hasWideBytes())
+        return static_cast<uint32_t>(deltaCommandsWide(bits, row, count, out) - out);
+#endif
+    uint8_t* const o = kv::platform::forEachRunPiece(bits, count, DeltaCommands {row, count, out}).o;
+    return static_cast<uint32_t>(o - out);
+}
+
+// The bitmap's words for a row of `count` bytes, to the next multiple of 8,
+// which the loops for processors that compress bytes read 8 at a time.
+size_t bitmapWords(uint32_t count) { return (byteBitWords(count) + 7) / 8 * 8; }
 
 }  // namespace
 
@@ -491,7 +548,10 @@ int32_t GDeltaRowStage::prepare()
 {
     if (!prepareInput(false)) return 0;
     m_seedRow = allocateOnBoundary(m_seed, m_rawBytes);
-    m_changes.assign(byteBitWords(m_rawBytes) + 2, 0);
+    sizeWords();
+#if defined(KV_BYTE_RUNS_AVX2)
+    m_compressBytes = kv::platform::byte_runs::hasCompressBytes();
+#endif
     return GScanLineStage::prepare();
 }
 
@@ -510,26 +570,17 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out) { return en
 
 uint32_t GDeltaRowStage::encodeRowOn(const uint8_t* row, uint8_t* seed, uint8_t* out)
 {
-    const uint32_t count = m_rawBytes;
-    const size_t words = byteBitWords(count);
-    if (m_changes.size() < words + 2) m_changes.assign(words + 2, 0);
-    uint64_t* const changes = m_changes.data() + 1;
+    if (m_starts.size() < bitmapWords(m_rawBytes)) sizeWords();
 #if defined(KV_BYTE_RUNS_AVX2)
-    if (kv::platform::byte_runs::hasCompressBytes())
-        return static_cast<uint32_t>(deltaRowCompress(row, seed, count, changes, out) - out);
+    if (m_compressBytes)
+        return static_cast<uint32_t>(
+            deltaRowCompress(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out) - out);
 #endif
-    // The seed becomes the row as it is compared: the commands are taken
-    // from the row and the bitmap.
-    kv::platform::differingByteBitsCopying(row, seed, count, changes);
-    changes[words] = 0;
+    return deltaRowByBitmap(row, seed, m_rawBytes, m_changes.data() + 1, out);
+}
 
-    // Each run of changed bytes goes in commands of up to 8 bytes, the first
-    // with the count of unchanged bytes before it: the commands are the
-    // runs' pieces of 8.
-#if defined(KV_BYTE_RUNS_AVX2)
-    if (kv::platform::byte_runs::hasWideBytes())
-        return static_cast<uint32_t>(deltaCommandsWide(changes, row, count, out) - out);
-#endif
-    uint8_t* const o = kv::platform::forEachRunPiece(changes, count, DeltaCommands {row, count, out}).o;
-    return static_cast<uint32_t>(o - out);
+void GDeltaRowStage::sizeWords()
+{
+    m_changes.assign(bitmapWords(m_rawBytes) + 2, 0);
+    m_starts.assign(bitmapWords(m_rawBytes), 0);
 }

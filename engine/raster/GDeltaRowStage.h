@@ -33,13 +33,20 @@ public:
     uint32_t rawBytes() const { return m_rawBytes; }
 
 private:
+    // Sizes the bitmap and the piece starts for rows of rawBytes bytes.
+    void sizeWords();
+
     // The seed row starts on a 64-byte boundary of its allocation, so that
     // the row's words compare with and go over it in one line each.
     std::unique_ptr<uint8_t[]> m_seed;
     uint8_t* m_seedRow = nullptr;
     // The bytes of the row that differ from the seed, a bit a byte (see
     // platform/bytes/ByteRuns.h), after a word that the loops for
-    // processors that compress bytes keep all ones, and a word of zeros
-    // after.
+    // processors that compress bytes keep all ones, and words of zeros
+    // after, to a multiple of 8 words and one more.
     std::vector<uint64_t> m_changes;
+    // Where the processor compresses bytes, the bits of the changed bytes
+    // where commands start, a word for each word of m_changes.
+    std::vector<uint64_t> m_starts;
+    bool m_compressBytes = false;
 };

@@ -74,8 +74,9 @@ TEST(GDeltaRowStageTest, EncodesRandomRowsAsAPlainEncoderDoes)
 // places where the commands of 64-byte words of the bitmap are written in
 // one pass or again one by one: offsets of 30 and 31 and those taking one
 // and two extension bytes, small offsets that together look like 31, runs of
-// 8 and 9 bytes, pieces across a word's end, and rows whose last words are
-// too near the end for whole stores.
+// 8 and 9 bytes, pieces across a word's end, rows whose last words are too
+// near the end for whole stores, and runs whose pieces go on from one 8
+// words of the bitmap, whose starts are found together, into the next.
 TEST(GDeltaRowStageTest, EncodesTheEdgesOfTheWordPassAsAPlainEncoderDoes)
 {
     struct Case {
@@ -104,6 +105,10 @@ TEST(GDeltaRowStageTest, EncodesTheEdgesOfTheWordPassAsAPlainEncoderDoes)
         {"the last word one byte short", 143, {{64, 64}, {0, 15}}},
         {"a first word just far enough", 80, {{10, 54}, {1, 15}}},
         {"a row shorter than a store", 7, {{1, 2}, {1, 3}}},
+        {"a run across the 8th word's end", 1100, {{505, 26}, {3, 2}}},
+        {"a run through the 8th and 9th words", 1100, {{420, 200}, {1, 1}}},
+        {"a run through words 7 to 17", 1200, {{443, 650}, {2, 3}}},
+        {"a run from the 9th word's first byte", 1100, {{500, 11}, {1, 40}}},
     };
     for (const Case& c : kCases) {
         TestRowSource source(GRect(0, 0, static_cast<int16_t>(c.width), 1), 8, {});
@@ -127,15 +132,16 @@ TEST(GDeltaRowStageTest, EncodesTheEdgesOfTheWordPassAsAPlainEncoderDoes)
 
 // Rows whose bytes change one by one with a given likelihood, from every
 // 64th of a word to all of them, at every width to 200 bytes and at some
-// of thousands: the commands of words of every fill, and rows that end at
-// every place of their last word and of the 128 bytes before their end.
+// of hundreds and thousands, about the ends of 8 and 16 words of the
+// bitmap among them: the commands of words of every fill, and rows that end
+// at every place of their last word and of the 128 bytes before their end.
 TEST(GDeltaRowStageTest, EncodesRowsOfEveryDensityOfChangesAsAPlainEncoderDoes)
 {
     std::mt19937 random(5);
     std::vector<uint32_t> widths;
     for (uint32_t width = 1; width <= 200; ++width)
         widths.push_back(width);
-    for (const uint32_t width : {255u, 256u, 257u, 1000u, 4097u, 5100u})
+    for (const uint32_t width : {255u, 256u, 257u, 511u, 512u, 513u, 575u, 577u, 1000u, 1024u, 1025u, 4097u, 5100u})
         widths.push_back(width);
     for (const uint32_t percent : {2u, 10u, 30u, 50u, 70u, 90u, 98u, 100u}) {
         for (const uint32_t width : widths) {
