@@ -256,7 +256,6 @@ struct DeltaWords {
     const uint8_t* row;
     const uint64_t* bits;
     const uint64_t* starts;  // the piece starts of each word
-    uint32_t count;
     uint8_t* o;
 };
 
@@ -504,7 +503,7 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
         _mm512_loadu_si512(kDeltaTables.clear.data() + 64),
     };
     deltaStarts(bits, words, starts);
-    DeltaWords at {row, bits, starts, count, o};
+    DeltaWords at {row, bits, starts, o};
     uint32_t w = 0;
     // Words with 64 bytes or more after them: whole stores. The row's
     // bytes come from the seed, stored whole a moment ago.
