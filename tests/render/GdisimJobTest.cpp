@@ -13,6 +13,7 @@
 #include "tests/render/TrueTypeImages.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/GdisimCommand.h"
+#include "tools/gdisim/GradientSource.h"
 #include "tools/gdisim/PrinterInstall.h"
 #include "tools/pcldump/PclDecoder.h"
 #include "tools/pxldump/PxlDecoder.h"
@@ -401,7 +402,11 @@ TEST_F(GdisimJobTest, TheSamplesImagesDecodeTheRightWayUp)
 // On the PCL 5 printer, which prints grey, the sample's images go as
 // adaptive raster (the row encoders' per-row choice of plain, run-length
 // and delta rows): the job passes pcldump's checks, and the images decode
-// whole (300 rows of 500 pixels) and the right way up.
+// whole (300 rows of 500 pixels) and the right way up. The grey images
+// take both run-length and delta rows, and decode as the gradient drawn:
+// every grey is the one on its left or one more, and the one above it or
+// one more; the colour image's greys are, pixel by pixel, the printer's
+// grey of the gradient's colour, (30 R + 59 G + 11 B) / 100.
 TEST_F(GdisimJobTest, TheSamplesImagesGoAsAdaptiveRowsOnThePcl5Printer)
 {
     std::string sample = fileBytes(KV_RENDER_SCRIPTS "/sample.gdi");
@@ -410,6 +415,7 @@ TEST_F(GdisimJobTest, TheSamplesImagesGoAsAdaptiveRowsOnThePcl5Printer)
     ASSERT_TRUE(pcl5Checks());
     EXPECT_GE(occurrences(m_listing, "ESC *b 5M\n"), 3u) << m_listing;
     size_t images = 0;
+    size_t greys = 0;
     for (const pcldump::DecodedRaster& raster : m_rasters) {
         if (raster.width != 500) continue;
         SCOPED_TRACE(images);
@@ -421,8 +427,39 @@ TEST_F(GdisimJobTest, TheSamplesImagesGoAsAdaptiveRowsOnThePcl5Printer)
         // The gradient starts dark at the top-left and ends light at the end
         // of the last row sent; the palette's entry k is grey k.
         EXPECT_LT(raster.rows.front().front(), raster.rows.back().back());
+        // The one-bit image goes in rows of 63 bytes under a palette of its
+        // own; the grey ones in rows of a byte a pixel.
+        if (raster.rows.front().size() != 500) continue;
+        ++greys;
+        EXPECT_GT(raster.adaptiveEntries[2], 0u) << "run-length rows";
+        EXPECT_GT(raster.adaptiveEntries[3], 0u) << "delta rows";
+        // The sample draws the one-bit image, the 8-bit one and then the
+        // colour one.
+        if (greys == 2) {
+            for (size_t y = 0; y < raster.rows.size(); ++y)
+                for (size_t x = 0; x < raster.rows[y].size(); ++x) {
+                    const uint32_t colour = kv::gdi::gradientPixel(int64_t(x), int64_t(y), 500, 300);
+                    const uint32_t grey =
+                        (30 * (colour >> 16) + 59 * (colour >> 8 & 0xFF) + 11 * (colour & 0xFF)) / 100;
+                    ASSERT_EQ(raster.rows[y][x], grey) << "row " << y << " place " << x;
+                }
+        }
+        const auto step = [](uint8_t from, uint8_t to) { return to == from || to == from + 1; };
+        for (size_t y = 0; y < raster.rows.size(); ++y) {
+            const std::vector<uint8_t>& row = raster.rows[y];
+            ASSERT_EQ(row.size(), 500u) << "row " << y;
+            for (size_t x = 0; x < row.size(); ++x) {
+                if (x > 0) {
+                    ASSERT_TRUE(step(row[x - 1], row[x])) << "row " << y << " place " << x;
+                }
+                if (y > 0) {
+                    ASSERT_TRUE(step(raster.rows[y - 1][x], row[x])) << "row " << y << " place " << x;
+                }
+            }
+        }
     }
     EXPECT_GE(images, 3u);
+    EXPECT_GE(greys, 2u);
 }
 
 // With black and white chosen in the DEVMODE, the PCL 5 printer sends its

@@ -558,7 +558,9 @@ private:
         };
         RowResult result;
         if (mode == 5) {
-            result = decodeAdaptive(block, length, m_raster.seed, checkRow);
+            const bool kept = m_raster.started && m_options.rasters != nullptr;
+            result = decodeAdaptive(
+                block, length, m_raster.seed, checkRow, kept ? &m_options.rasters->back().adaptiveEntries : nullptr);
         } else if (mode >= 0 && mode <= 3) {
             std::vector<uint8_t> row = mode == 3 ? m_raster.seed : std::vector<uint8_t>();
             result = decodeRow(mode, block, length, row);

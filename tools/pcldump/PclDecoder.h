@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct DecodedRaster {
     int64_t width = -1;  // pixels, -1 undeclared
     int bitsPerPixel = 1;
     std::vector<std::vector<uint8_t>> rows;
+    // In compression mode 5, the entries of each command (0 to 3 a row in
+    // that mode, 4 empty rows, 5 copies of the last row).
+    std::array<size_t, 6> adaptiveEntries {};
 };
 
 struct DecodeOptions {

@@ -74,7 +74,7 @@ RowResult decodeRow(int mode, const uint8_t* data, size_t size, std::vector<uint
 // 0 to 3 that many bytes of one row in that mode; command 4 is count empty
 // rows and 5 count copies of the last row.
 RowResult decodeAdaptive(const uint8_t* data, size_t size, std::vector<uint8_t>& seed,
-    const std::function<void(const std::vector<uint8_t>&)>& each)
+    const std::function<void(const std::vector<uint8_t>&)>& each, std::array<size_t, 6>* entries)
 {
     size_t at = 0;
     while (at < size) {
@@ -83,6 +83,7 @@ RowResult decodeAdaptive(const uint8_t* data, size_t size, std::vector<uint8_t>&
         const size_t count = static_cast<size_t>(data[at + 1]) << 8 | data[at + 2];
         const size_t entry = at;
         at += 3;
+        if (entries != nullptr && command <= 5) ++(*entries)[command];
         if (command <= 3) {
             if (count > size - at) return {false, "adaptive row runs past its block", entry};
             std::vector<uint8_t> row = command == 3 ? seed : std::vector<uint8_t>();

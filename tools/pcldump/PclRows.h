@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,8 +23,9 @@ struct RowResult {
 RowResult decodeRow(int mode, const uint8_t* data, size_t size, std::vector<uint8_t>& row);
 
 // Decodes a mode 5 block: calls `each` with every row in order. `seed` is
-// the row before the block and ends as the last row.
+// the row before the block and ends as the last row. With `entries`, adds
+// one to the count of each entry's command (0 to 5).
 RowResult decodeAdaptive(const uint8_t* data, size_t size, std::vector<uint8_t>& seed,
-    const std::function<void(const std::vector<uint8_t>&)>& each);
+    const std::function<void(const std::vector<uint8_t>&)>& each, std::array<size_t, 6>* entries = nullptr);
 
 }  // namespace pcldump
