@@ -462,6 +462,46 @@ TEST_F(GdisimJobTest, TheSamplesImagesGoAsAdaptiveRowsOnThePcl5Printer)
     EXPECT_GE(greys, 2u);
 }
 
+// A one-bit image 2000 pixels wide on the shipped PCL 5 printer. In colour
+// it goes as adaptive raster: its gradient changes a byte or two from row
+// to row, so most rows go as delta rows of 250 bytes, their changes in any
+// of the row's 64-byte words. With black and white chosen in the DEVMODE it
+// goes bit for bit as run-length rows. The two jobs decode to the same
+// rows, each the other's inverse where the two printers' indexes differ.
+TEST_F(GdisimJobTest, AWideOneBitImageGoesAsDeltaRowsAsItDoesInBlackAndWhite)
+{
+    const auto rowsOf = [this](const std::string& settings) {
+        std::vector<std::vector<uint8_t>> rows;
+        const std::string script = "enable dmPaperSize=9 dpi=600" + settings +
+            "\nstartdoc \"Wide\"\nstartpage\nimage 300 300 2300 600 bpp=1\nsendpage\nenddoc\ndisable\n";
+        EXPECT_EQ(replay(inlineScript(script, kPcl5Printer)), 0) << m_err.str();
+        EXPECT_TRUE(pcl5Checks());
+        for (const pcldump::DecodedRaster& raster : m_rasters) {
+            if (raster.width != 2000) continue;
+            rows = raster.rows;
+            if (settings.empty()) {
+                EXPECT_GT(raster.adaptiveEntries[3], 150u) << "delta rows";
+            }
+        }
+        return rows;
+    };
+    const std::vector<std::vector<uint8_t>> colour = rowsOf("");
+    const std::vector<std::vector<uint8_t>> blackAndWhite = rowsOf(" settings=ColorMode:3");
+    ASSERT_EQ(colour.size(), 300u);
+    ASSERT_EQ(blackAndWhite.size(), 300u);
+    EXPECT_EQ(occurrences(m_listing, "ESC *b 5M\n"), 0u);
+    std::optional<bool> inverse;
+    for (size_t y = 0; y < colour.size(); ++y) {
+        ASSERT_EQ(colour[y].size(), 250u) << "row " << y;
+        ASSERT_EQ(blackAndWhite[y].size(), 250u) << "row " << y;
+        for (size_t x = 0; x < 250; ++x) {
+            if (!inverse) inverse = colour[y][x] != blackAndWhite[y][x];
+            const uint8_t expected = *inverse ? uint8_t(~blackAndWhite[y][x]) : blackAndWhite[y][x];
+            ASSERT_EQ(colour[y][x], expected) << "row " << y << " byte " << x;
+        }
+    }
+}
+
 // With black and white chosen in the DEVMODE, the PCL 5 printer sends its
 // images as run-length rows of one bit. The sample's one-bit image, whose
 // gradient takes the nearer of black and white, goes bit for bit: each row
