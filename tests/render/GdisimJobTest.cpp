@@ -421,7 +421,6 @@ TEST_F(GdisimJobTest, TheSamplesImagesGoAsAdaptiveRowsOnThePcl5Printer)
         SCOPED_TRACE(images);
         ++images;
         ASSERT_EQ(raster.rows.size(), 300u);
-        EXPECT_EQ(raster.bitsPerPixel, 8);
         ASSERT_FALSE(raster.rows.front().empty());
         ASSERT_FALSE(raster.rows.back().empty());
         // The gradient starts dark at the top-left and ends light at the end
@@ -429,6 +428,7 @@ TEST_F(GdisimJobTest, TheSamplesImagesGoAsAdaptiveRowsOnThePcl5Printer)
         EXPECT_LT(raster.rows.front().front(), raster.rows.back().back());
         // The one-bit image goes in rows of 63 bytes under a palette of its
         // own; the grey ones in rows of a byte a pixel.
+        EXPECT_EQ(raster.bitsPerPixel, raster.rows.front().size() == 500 ? 8 : 1);
         if (raster.rows.front().size() != 500) continue;
         ++greys;
         EXPECT_GT(raster.adaptiveEntries[2], 0u) << "run-length rows";
@@ -479,6 +479,7 @@ TEST_F(GdisimJobTest, AWideOneBitImageGoesAsDeltaRowsAsItDoesInBlackAndWhite)
         for (const pcldump::DecodedRaster& raster : m_rasters) {
             if (raster.width != 2000) continue;
             rows = raster.rows;
+            EXPECT_EQ(raster.bitsPerPixel, 1);
             if (settings.empty()) {
                 EXPECT_GT(raster.adaptiveEntries[3], 150u) << "delta rows";
             }

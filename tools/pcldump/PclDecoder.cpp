@@ -341,6 +341,8 @@ private:
                     m_options.rasters->push_back(DecodedRaster {m_raster.width, m_raster.bitsPerPixel, {}});
             }
             if (parameter == 'B' || parameter == 'C') endRaster(start);
+        } else if (first == '&' && group == 'p') {
+            paletteControl(parameter, whole);
         } else if (first == '*' && group == 'b') {
             if (parameter == 'M') m_raster.mode = static_cast<int>(whole);
             if (parameter == 'Y') {
@@ -366,6 +368,34 @@ private:
             m_raster.bitsPerPixel = block[3] + block[4] + block[5];
         else
             m_raster.bitsPerPixel = 1;
+        m_palettes[m_palette] = m_raster.bitsPerPixel;
+    }
+
+    // Palettes by their numbers, each with the pixel depth it was configured
+    // with: a job may define several and select one for each image. "ESC &p
+    // # I" names the palette the controls act on; "# C" 6 copies the active
+    // palette there, 2 deletes it, 0 deletes them all; "# S" makes a defined
+    // one active. A deleted active palette gives way to the default one of a
+    // bit a pixel; selecting an undefined one changes nothing.
+    void paletteControl(char parameter, int64_t value)
+    {
+        if (parameter == 'I') m_paletteControl = value;
+        if (parameter == 'S') {
+            if (const auto found = m_palettes.find(value); found != m_palettes.end()) {
+                m_palette = value;
+                m_raster.bitsPerPixel = found->second;
+            }
+        }
+        if (parameter == 'C') {
+            if (value == 6) m_palettes[m_paletteControl] = m_raster.bitsPerPixel;
+            if (value == 0 || (value == 2 && m_paletteControl == m_palette)) {
+                m_raster.bitsPerPixel = 1;
+                if (value == 0) m_palettes.clear();
+                m_palettes[m_palette] = 1;
+            } else if (value == 2) {
+                m_palettes.erase(m_paletteControl);
+            }
+        }
     }
 
     void resetJob(size_t start)
@@ -375,6 +405,9 @@ private:
         m_mode = Mode::ePcl;
         m_pclFont = -1;
         m_raster = Raster();
+        m_palettes = {{0, 1}};
+        m_palette = 0;
+        m_paletteControl = 0;
     }
 
     void enterVector(size_t start)
@@ -785,6 +818,9 @@ private:
     int64_t m_characterCode = 0;
     int64_t m_pclFont = -1;
     int64_t m_vectorFont = -1;
+    std::map<int64_t, int> m_palettes = {{0, 1}};  // bits a pixel of each defined palette
+    int64_t m_palette = 0;                         // the active one's number
+    int64_t m_paletteControl = 0;                  // the number the controls act on
     uint8_t m_labelTerminator = kDefaultLabelTerminator;
     Raster m_raster;
     uint64_t m_escapes = 0;

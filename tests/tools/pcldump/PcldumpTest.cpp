@@ -273,6 +273,39 @@ TEST(PcldumpTest, RasterGraphicsComeBackRowByRow)
     EXPECT_EQ(rasters[1].rows, (std::vector<std::vector<uint8_t>> {{0xC3}, {0xC3}}));
 }
 
+// Each raster takes its depth from the palette active when it starts: a job
+// configures palettes under numbers of their own and selects one for each
+// image, so the last configuration read is not always the one in force.
+TEST(PcldumpTest, ARasterTakesTheDepthOfThePaletteItIsDrawnUnder)
+{
+    const auto configure = [](uint8_t encoding, uint8_t bits) {
+        return escape("*v6W") + std::string {'\x00', static_cast<char>(encoding), static_cast<char>(bits), 8, 8, 8};
+    };
+    // One row of zeros, declared a pixel wide, in packed bits.
+    const std::string raster =
+        escape("*r1s1A") + escape("*b2M") + escape("*b2W") + std::string("\x00\x00", 2) + escape("*rC");
+    const std::string job = raster +                                      // the default palette: 1
+        escape("&p4i6C") + escape("&p4S") + configure(1, 8) + raster +    // palette 4 made 8: 8
+        escape("&p7i6C") + escape("&p7S") + configure(3, 8) + raster +    // palette 7 made direct 24: 24
+        escape("&p4S") + raster +                                         // back to 4: 8
+        escape("&p9S") + raster +                                         // 9 is not defined: still 8
+        escape("&p7i2C") + escape("&p7S") + raster +                      // 7 deleted: still 8
+        escape("&p4i2C") + raster +                                       // the active one deleted: 1
+        escape("&p4i6C") + configure(1, 4) + escape("&p0i0C") + raster +  // all deleted: 1
+        escape("E") + configure(1, 4) + escape("&p5i6C") + escape("E") + escape("&p5S") + raster;  // reset: 1
+    std::vector<pcldump::DecodedRaster> rasters;
+    pcldump::DecodeOptions options;
+    options.rasters = &rasters;
+    std::string listing;
+    pcldump::DecodeError error;
+    ASSERT_TRUE(pcldump::decode(reinterpret_cast<const uint8_t*>(job.data()), job.size(), options, listing, error))
+        << error.message;
+    std::vector<int> depths;
+    for (const pcldump::DecodedRaster& decoded : rasters)
+        depths.push_back(decoded.bitsPerPixel);
+    EXPECT_EQ(depths, (std::vector<int> {1, 8, 24, 8, 8, 8, 1, 1, 1}));
+}
+
 std::string big16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
 std::string big32(uint32_t value) { return big16(value >> 16) + big16(value & 0xFFFF); }
 
