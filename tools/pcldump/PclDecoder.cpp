@@ -376,10 +376,11 @@ private:
     // # I" names the palette the controls act on; "# C" 6 copies the active
     // palette there, 2 deletes it, 0 deletes them all; "# S" makes a defined
     // one active. A deleted active palette gives way to the default one of a
-    // bit a pixel; selecting an undefined one changes nothing.
+    // bit a pixel; selecting an undefined one changes nothing. Numbers run
+    // from 0 to 32767; a control naming another is ignored.
     void paletteControl(char parameter, int64_t value)
     {
-        if (parameter == 'I') m_paletteControl = value;
+        if (parameter == 'I' && value >= 0 && value <= 32767) m_paletteControl = value;
         if (parameter == 'S') {
             if (const auto found = m_palettes.find(value); found != m_palettes.end()) {
                 m_palette = value;

@@ -290,6 +290,7 @@ TEST(PcldumpTest, ARasterTakesTheDepthOfThePaletteItIsDrawnUnder)
         escape("&p4S") + raster +                                         // back to 4: 8
         escape("&p9S") + raster +                                         // 9 is not defined: still 8
         escape("&p7i2C") + escape("&p7S") + raster +                      // 7 deleted: still 8
+        escape("&p40000i6C") + escape("&p40000S") + raster +              // no number 40000: still 8
         escape("&p4i2C") + raster +                                       // the active one deleted: 1
         escape("&p4i6C") + configure(1, 4) + escape("&p0i0C") + raster +  // all deleted: 1
         escape("E") + configure(1, 4) + escape("&p5i6C") + escape("E") + escape("&p5S") + raster;  // reset: 1
@@ -303,7 +304,7 @@ TEST(PcldumpTest, ARasterTakesTheDepthOfThePaletteItIsDrawnUnder)
     std::vector<int> depths;
     for (const pcldump::DecodedRaster& decoded : rasters)
         depths.push_back(decoded.bitsPerPixel);
-    EXPECT_EQ(depths, (std::vector<int> {1, 8, 24, 8, 8, 8, 1, 1, 1}));
+    EXPECT_EQ(depths, (std::vector<int> {1, 8, 24, 8, 8, 8, 8, 1, 1, 1}));
 }
 
 std::string big16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
