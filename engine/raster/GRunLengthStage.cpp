@@ -537,6 +537,8 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
 
     uint8_t* o = out;
     uint8_t* const outEnd = out + outBytes;
+    // The last place of the output a whole 64-byte store may start at.
+    const uintptr_t wholeStores = outBytes >= 64 ? reinterpret_cast<uintptr_t>(outEnd) - 64 : 0;
     // Masks are read as such from the maps, not through a general register.
     const auto mask = [](const uint64_t* word)
                           KV_COMPRESS_BYTES_LAMBDA { return kv::platform::byte_runs::loadMask64(word); };
@@ -567,18 +569,19 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             o += maps[kRlePlaceCount];
             w = 1;
         }
+        const uint8_t* rowAt = in + size_t {w} * 64 - 1;
         for (const uint64_t* m = mapsOf(w); static_cast<int64_t>(m[kRleNextStart]) >= 0;) {
-            const __m512i row = _mm512_loadu_si512(in + size_t {w} * 64 - 1);
-            const __m512i packed = _mm512_maskz_compress_epi8(
-                mask(m + kRlePlaceMap), placesOf(m, row, kv::platform::byte_runs::broadcastWord512(m + kRleNextStart)));
-            const auto bytes = static_cast<uint32_t>(m[kRlePlaceCount]);
-            if (outEnd - o >= 64) [[likely]]
+            const __m512i packed = _mm512_maskz_compress_epi8(mask(m + kRlePlaceMap),
+                placesOf(m, _mm512_loadu_si512(rowAt), kv::platform::byte_runs::broadcastWord512(m + kRleNextStart)));
+            const uint64_t bytes = m[kRlePlaceCount];
+            if (reinterpret_cast<uintptr_t>(o) <= wholeStores) [[likely]]
                 _mm512_storeu_si512(o, packed);
             else
-                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
+                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, static_cast<uint32_t>(bytes)), packed);
             o += bytes;
-            ++w;
-            m += w % 8 == 0 ? kRleMapBlock - 7 : 1;
+            rowAt += 64;
+            ++m;
+            if (++w % 8 == 0) m += kRleMapBlock - 8;
         }
         if (w == lastChunk && w > 0 && from == ~uint64_t {0}) {
             // The last chunk as the others, but that the row's end is its
