@@ -428,9 +428,9 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         const __m512i lowBytes = _mm512_set_epi64(eights, 0, eights, 0, eights, 0, eights, 0);
         // Each map's words before the group's, for its bits moved up.
         __m512i repeatingBefore = topBit;  // the start, as after a run of three
-        // The start as after a byte outside the row, which drops the byte
-        // before it as after a repeat.
-        __m512i validBefore = _mm512_andnot_si512(topBit, ones);
+        __m512i droppedBefore = topBit;    // the start, as after a repeat
+        __m512i markedBefore = zero;
+        __m512i afterLiteralBefore = zero;
         __m512i headersBefore = zero;
         __m512i nextStartsBefore = zero;
         __m512i marks = zero;
@@ -449,9 +449,9 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             }
             const __m512i e = _mm512_loadu_si512(eg);
             const __m512i after = _mm512_loadu_si512(eg + 1);
-            const __m512i below = _mm512_loadu_si512(eg - 1);
             const __m512i next1 = _mm512_shrdi_epi64(e, after, 1);
             const __m512i next2 = _mm512_shrdi_epi64(e, after, 2);
+            const __m512i eUp = _mm512_shldi_epi64(e, _mm512_loadu_si512(eg - 1), 1);
             // The carry of rleMarkPacketStarts' sum through the eight words.
             const __m512i long3 = _mm512_ternarylogic_epi64(e, next1, next2, ~kA & kB & kC & 0xFF);
             const __m512i open = _mm512_or_si512(e, next1);
@@ -462,64 +462,34 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             carry = carries >> 8 & 1;
             const __m512i total = _mm512_mask_sub_epi64(sum, static_cast<__mmask8>(carries), sum, ones);
             const __m512i repeating = _mm512_ternarylogic_epi64(open, total, long3, ((kA & ~kB) | kC) & 0xFF);
-            // Each map below is needed moved up by a place or more; each is
-            // made as a function of its operands moved up as far, which
-            // come from the group's and the last group's words without
-            // waiting for the map itself. Up[k] is a map moved up k places.
-            const __m512i validBelow = _mm512_alignr_epi64(valid, validBefore, 7);
-            validBefore = valid;
-            const __m512i eUp1 = _mm512_shldi_epi64(e, below, 1);
-            const __m512i eUp2 = _mm512_shldi_epi64(e, below, 2);
-            const __m512i eUp3 = _mm512_shldi_epi64(e, below, 3);
-            const __m512i eUp4 = _mm512_shldi_epi64(e, below, 4);
-            const __m512i repeatingBelow = _mm512_alignr_epi64(repeating, repeatingBefore, 7);
+            const __m512i repeatingUp =
+                _mm512_shldi_epi64(repeating, _mm512_alignr_epi64(repeating, repeatingBefore, 7), 1);
             repeatingBefore = repeating;
-            // The packet starts, moved up 0 to 4 places: bytes that start a
-            // run, which is of three or more or follows one with no single
-            // since, in the row. Each from e moved up k - 2 to k places
-            // (rleMarkPacketStarts' next1 and next2 as e moved up -1 and -2),
-            // the row's bytes and the bytes after a run of three.
-            const auto markedUp = [&](const __m512i eK, const __m512i eK1, const __m512i eK2, const __m512i validK,
-                                      const __m512i repeatingK) KV_COMPRESS_BYTES_LAMBDA {
-                return _mm512_ternarylogic_epi64(_mm512_andnot_si512(eK, validK),
-                    _mm512_ternarylogic_epi64(eK, eK1, eK2, ~kA & kB & kC & 0xFF), repeatingK, kA & (kB | kC));
-            };
-            const __m512i marked = markedUp(e, next1, next2, valid, _mm512_shldi_epi64(repeating, repeatingBelow, 1));
-            const __m512i markedUp1 = markedUp(eUp1, e, next1, _mm512_shldi_epi64(valid, validBelow, 1),
-                _mm512_shldi_epi64(repeating, repeatingBelow, 2));
-            const __m512i markedUp2 = markedUp(eUp2, eUp1, e, _mm512_shldi_epi64(valid, validBelow, 2),
-                _mm512_shldi_epi64(repeating, repeatingBelow, 3));
-            const __m512i markedUp3 = markedUp(eUp3, eUp2, eUp1, _mm512_shldi_epi64(valid, validBelow, 3),
-                _mm512_shldi_epi64(repeating, repeatingBelow, 4));
-            const __m512i markedUp4 = markedUp(eUp4, eUp3, eUp2, _mm512_shldi_epi64(valid, validBelow, 4),
-                _mm512_shldi_epi64(repeating, repeatingBelow, 5));
+            const __m512i marked =
+                _mm512_and_si512(_mm512_ternarylogic_epi64(e, long3, repeatingUp, ~kA & (kB | kC) & 0xFF), valid);
             _mm512_storeu_si512(starts + size_t {g} * 8, marked);
             marks = _mm512_add_epi64(marks, _mm512_popcnt_epi64(marked));
+            const __m512i repeats = _mm512_and_si512(marked, next1);
+            const __m512i markedUp = _mm512_shldi_epi64(marked, _mm512_alignr_epi64(marked, markedBefore, 7), 1);
+            markedBefore = marked;
             // The second to last bytes of each repeat (of a run of three or
             // more, or of a pair that starts a packet), and those after the
-            // row, moved up 1 to 3 places: a byte equal to the one before
-            // it after a start, or after a byte equal to the one before it,
-            // or before a byte equal to it.
-            const auto droppedUp = [&](const __m512i eK, const __m512i eK1Before, const __m512i eK1After,
-                                       const __m512i validK, const __m512i markedK1) KV_COMPRESS_BYTES_LAMBDA {
-                const __m512i unlessStart = _mm512_ternarylogic_epi64(
-                    eK, _mm512_or_si512(eK1Before, eK1After), validK, ((kA & kB) | ~kC) & 0xFF);
-                return _mm512_ternarylogic_epi64(eK, markedK1, unlessStart, (kA & kB) | kC);
-            };
-            const __m512i droppedUp1 = droppedUp(eUp1, eUp2, e, _mm512_shldi_epi64(valid, validBelow, 1), markedUp2);
-            const __m512i droppedUp2 = droppedUp(eUp2, eUp3, eUp1, _mm512_shldi_epi64(valid, validBelow, 2), markedUp3);
-            const __m512i droppedUp3 = droppedUp(eUp3, eUp4, eUp2, _mm512_shldi_epi64(valid, validBelow, 3), markedUp4);
-            // The repeats after a literal, whose headers go a place after
-            // their start, moved up one and two places; the repeats after a
-            // repeat.
-            const __m512i moved = _mm512_ternarylogic_epi64(markedUp1, e, droppedUp2, kA & kB & ~kC & 0xFF);
-            const __m512i movedUp = _mm512_ternarylogic_epi64(markedUp2, eUp1, droppedUp3, kA & kB & ~kC & 0xFF);
-            const __m512i repeats = _mm512_and_si512(marked, next1);
-            const __m512i repeatHeaders = _mm512_ternarylogic_epi64(repeats, droppedUp1, moved, (kA & kB) | kC);
-            const __m512i headers = _mm512_ternarylogic_epi64(marked, next1, repeatHeaders, (kA & ~kB) | kC);
+            // row.
+            const __m512i dropped = _mm512_ternarylogic_epi64(
+                e, _mm512_ternarylogic_epi64(markedUp, eUp, next1, kA | kB | kC), valid, ((kA & kB) | ~kC) & 0xFF);
+            const __m512i droppedUp = _mm512_shldi_epi64(dropped, _mm512_alignr_epi64(dropped, droppedBefore, 7), 1);
+            droppedBefore = dropped;
+            const __m512i afterLiteral = _mm512_andnot_si512(droppedUp, repeats);
+            const __m512i afterRepeat = _mm512_xor_si512(repeats, afterLiteral);
+            const __m512i afterLiteralBelow = _mm512_alignr_epi64(afterLiteral, afterLiteralBefore, 7);
+            afterLiteralBefore = afterLiteral;
+            const __m512i moved = _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 1);
+            const __m512i repeatHeaders = _mm512_or_si512(afterRepeat, moved);
+            const __m512i headers = _mm512_ternarylogic_epi64(marked, repeats, repeatHeaders, (kA ^ kB) | kC);
             // A place holds the byte before it unless that byte is dropped,
             // or a header, or a repeat's byte after a literal.
-            const __m512i places = _mm512_ternarylogic_epi64(droppedUp1, headers, movedUp, (~kA | kB | kC) & 0xFF);
+            const __m512i places = _mm512_ternarylogic_epi64(
+                droppedUp, headers, _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 2), (~kA | kB | kC) & 0xFF);
             uint64_t* const block = maps + size_t {g} * kRleMapBlock;
             _mm512_storeu_si512(block + kRleHeaderMap, headers);
             _mm512_storeu_si512(block + kRleRepeatMap, repeatHeaders);
