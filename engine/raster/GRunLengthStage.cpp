@@ -333,17 +333,16 @@ size_t rleCompressStride(uint32_t count) { return (count / 64 / 8 + 1) * 8 + 16;
 // The writer's maps of chunk w are word w % 8 of each map's eight words in
 // block w / 8, so that one pointer reaches them all: the headers' places,
 // the repeats' headers' places, the headers a place after their start, the
-// places written, how many places are written, and the start after the last
-// whose header is in the chunk (or 0x80 when that one may be long, or the
-// next start is far, and at the last chunk) in each of its bytes. The last
-// map has a ninth word of 0x80s, which ends a loop over the block's chunks.
+// places written, the start after the last whose header is in the chunk (or
+// 0x80 when that one may be long, or the next start is far, and at the last
+// chunk) in each of its bytes, and how many places are written.
 constexpr size_t kRleHeaderMap = 0;
 constexpr size_t kRleRepeatMap = 8;
 constexpr size_t kRleMovedMap = 16;
 constexpr size_t kRlePlaceMap = 24;
-constexpr size_t kRlePlaceCount = 32;
-constexpr size_t kRleNextStart = 40;
-constexpr size_t kRleMapBlock = 56;
+constexpr size_t kRleNextStart = 32;
+constexpr size_t kRlePlaceCount = 40;
+constexpr size_t kRleMapBlock = 48;
 
 size_t rleCompressScratchWords(uint32_t count)
 {
@@ -513,7 +512,6 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             // with a load; lane i is chunk 8g + i - 1's, and goes to the
             // block before when this group's are made.
             nextStart = _mm512_shuffle_epi8(nextStart, lowBytes);
-            block[kRleNextStart + 8] = 0x8080808080808080u;
             if (g > 0)
                 _mm512_storeu_si512(
                     block - kRleMapBlock + kRleNextStart, _mm512_alignr_epi64(nextStart, nextStartsBefore, 1));
@@ -552,8 +550,8 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         const __m512i positions = _mm512_mask_mov_epi8(iota, mask(m + kRleMovedMap), iotaLess1);
         const __m512i firsts = _mm512_mask_compress_epi8(nextFirst, headers, positions);
         // The next start's place less this one's less 1: the length less 1.
-        const __m512i lengths =
-            _mm512_sub_epi8(_mm512_permutexvar_epi8(down, firsts), _mm512_sub_epi8(firsts, _mm512_set1_epi8(-1)));
+        const __m512i lengths = _mm512_add_epi8(
+            _mm512_permutexvar_epi8(down, firsts), _mm512_ternarylogic_epi32(firsts, firsts, firsts, 0x55));
         const __m512i lanes = _mm512_mask_expand_epi8(row, headers, lengths);
         return _mm512_mask_sub_epi8(lanes, mask(m + kRleRepeatMap), _mm512_setzero_si512(), lanes);
     };
@@ -571,24 +569,19 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             o += maps[kRlePlaceCount];
             w = 1;
         }
-        for (;;) {
-            const uint8_t* rowAt = in + size_t {w} * 64 - 1;
-            const uint64_t* m = mapsOf(w);
-            for (; static_cast<int64_t>(m[kRleNextStart]) >= 0; ++m, rowAt += 64) {
-                const __m512i packed = _mm512_maskz_compress_epi8(mask(m + kRlePlaceMap),
-                    placesOf(
-                        m, _mm512_loadu_si512(rowAt), kv::platform::byte_runs::broadcastWord512(m + kRleNextStart)));
-                const uint64_t bytes = m[kRlePlaceCount];
-                if (reinterpret_cast<uintptr_t>(o) <= wholeStores) [[likely]]
-                    _mm512_storeu_si512(o, packed);
-                else
-                    _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, static_cast<uint32_t>(bytes)), packed);
-                o += bytes;
-            }
-            // Past the block's last chunk, the next block's first.
-            const auto lane = static_cast<uint32_t>(m - mapsOf(w / 8 * 8));
-            w = w / 8 * 8 + lane;
-            if (lane < 8) break;
+        const uint8_t* rowAt = in + size_t {w} * 64 - 1;
+        for (const uint64_t* m = mapsOf(w); static_cast<int64_t>(m[kRleNextStart]) >= 0;) {
+            const __m512i packed = _mm512_maskz_compress_epi8(mask(m + kRlePlaceMap),
+                placesOf(m, _mm512_loadu_si512(rowAt), kv::platform::byte_runs::broadcastWord512(m + kRleNextStart)));
+            const uint64_t bytes = m[kRlePlaceCount];
+            if (reinterpret_cast<uintptr_t>(o) <= wholeStores) [[likely]]
+                _mm512_storeu_si512(o, packed);
+            else
+                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, static_cast<uint32_t>(bytes)), packed);
+            o += bytes;
+            rowAt += 64;
+            ++m;
+            if (++w % 8 == 0) m += kRleMapBlock - 8;
         }
         if (w == lastChunk && w > 0 && from == ~uint64_t {0}) {
             // The last chunk as the others, but that the row's end is its
