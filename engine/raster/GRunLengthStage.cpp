@@ -324,13 +324,30 @@ KV_WIDE_BYTES_FUNCTION uint32_t rlePackShortWide(
 // go on from there (leaving out the last byte of a literal before a repeat,
 // which the machine wrote).
 
-// The words of each of the compressing writer's maps of a row of `count`
-// bytes: its groups of eight words and two more groups. Map k is at
-// scratch + k * stride + 8, the word before each map's first being the last
-// of the map before (or of the eight spare words at the start).
+// The words of the compressing writer's equal-neighbour and start bitmaps
+// of a row of `count` bytes: its groups of eight words and two more groups.
+// The equal neighbours are at scratch + 8, the word before their first
+// being one of eight spare words, and the starts after them.
 size_t rleCompressStride(uint32_t count) { return (count / 64 / 8 + 1) * 8 + 16; }
 
-size_t rleCompressScratchWords(uint32_t count) { return 8 * rleCompressStride(count) + 8; }
+// The writer's maps of chunk w are word w % 8 of each map's eight words in
+// block w / 8, so that one pointer reaches them all: the headers' places,
+// the repeats' headers' places, the headers a place after their start, the
+// places written, the start after the last whose header is in the chunk (or
+// 0x80 when that one may be long, or the next start is far, and at the last
+// chunk) in each of its bytes, and how many places are written.
+constexpr size_t kRleHeaderMap = 0;
+constexpr size_t kRleRepeatMap = 8;
+constexpr size_t kRleMovedMap = 16;
+constexpr size_t kRlePlaceMap = 24;
+constexpr size_t kRleNextStart = 32;
+constexpr size_t kRlePlaceCount = 40;
+constexpr size_t kRleMapBlock = 48;
+
+size_t rleCompressScratchWords(uint32_t count)
+{
+    return 8 + 2 * rleCompressStride(count) + (count / 64 / 8 + 1) * kRleMapBlock;
+}
 
 // The first marked start after byte `from` of `starts`, which marks the
 // row's end.
@@ -362,16 +379,8 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     const size_t stride = rleCompressStride(count);
     uint64_t* const equal = scratch + 8;
     uint64_t* const starts = equal + stride;
-    uint64_t* const headerMap = starts + stride;     // the headers' places
-    uint64_t* const repeatMap = headerMap + stride;  // the repeats' headers' places
-    uint64_t* const movedMap = repeatMap + stride;   // the headers a place after their start
-    uint64_t* const placeMap = movedMap + stride;    // the places written
-    // Word w + 1: the start after the last whose header is in chunk w, or
-    // 0x80 when that one may be long (or the next start is far), in each of
-    // its bytes.
-    uint64_t* const nextStarts = placeMap + stride;
-    // Word w: how many places of chunk w are written.
-    uint64_t* const placeCounts = nextStarts + stride;
+    uint64_t* const maps = starts + stride;
+    const auto mapsOf = [maps](uint32_t w) { return maps + size_t {w / 8} * kRleMapBlock + w % 8; };
     const uint64_t lastValid = count % 64 == 0 ? ~uint64_t {0} : (uint64_t {1} << (count % 64)) - 1;
     // Byte j - 1 in lane j; lane 0 holds byte 0.
     const __m512i up = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
@@ -422,6 +431,7 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         __m512i markedBefore = zero;
         __m512i afterLiteralBefore = zero;
         __m512i headersBefore = zero;
+        __m512i nextStartsBefore = zero;
         __m512i marks = zero;
         uint32_t carry = 1;
         for (uint32_t g = 0; g < groups; ++g) {
@@ -479,11 +489,12 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             // or a header, or a repeat's byte after a literal.
             const __m512i places = _mm512_ternarylogic_epi64(
                 droppedUp, headers, _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 2), (~kA | kB | kC) & 0xFF);
-            _mm512_storeu_si512(headerMap + size_t {g} * 8, headers);
-            _mm512_storeu_si512(repeatMap + size_t {g} * 8, repeatHeaders);
-            _mm512_storeu_si512(movedMap + size_t {g} * 8, moved);
-            _mm512_storeu_si512(placeMap + size_t {g} * 8, places);
-            _mm512_storeu_si512(placeCounts + size_t {g} * 8, _mm512_popcnt_epi64(places));
+            uint64_t* const block = maps + size_t {g} * kRleMapBlock;
+            _mm512_storeu_si512(block + kRleHeaderMap, headers);
+            _mm512_storeu_si512(block + kRleRepeatMap, repeatHeaders);
+            _mm512_storeu_si512(block + kRleMovedMap, moved);
+            _mm512_storeu_si512(block + kRlePlaceMap, places);
+            _mm512_storeu_si512(block + kRlePlaceCount, _mm512_popcnt_epi64(places));
             // For chunk 8g + i - 1: a repeat after a literal at its last
             // byte has its header in the next chunk, 63 is the next start;
             // else the next start is the first of chunk 8g + i. The last
@@ -498,9 +509,19 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
                 _mm512_set1_epi64(0x80));
             headersBefore = headers;
             // In every byte of the word, for the writer to take in every lane
-            // with a load.
-            _mm512_storeu_si512(nextStarts + size_t {g} * 8, _mm512_shuffle_epi8(nextStart, lowBytes));
+            // with a load; lane i is chunk 8g + i - 1's, and goes to the
+            // block before when this group's are made.
+            nextStart = _mm512_shuffle_epi8(nextStart, lowBytes);
+            if (g > 0)
+                _mm512_storeu_si512(
+                    block - kRleMapBlock + kRleNextStart, _mm512_alignr_epi64(nextStart, nextStartsBefore, 1));
+            nextStartsBefore = nextStart;
         }
+        _mm512_storeu_si512(maps + size_t {groups - 1} * kRleMapBlock + kRleNextStart,
+            _mm512_alignr_epi64(_mm512_set1_epi8(static_cast<char>(0x80)), nextStartsBefore, 1));
+        // The last chunk ends the loop over the chunks whose last packet is
+        // short.
+        mapsOf(lastChunk)[kRleNextStart] = 0x8080808080808080u;
         _mm512_storeu_si512(starts + size_t {groups} * 8, zero);
         packets = static_cast<uint32_t>(_mm512_reduce_add_epi64(marks));
         starts[lastChunk] |= uint64_t {1} << (count % 64);
@@ -516,55 +537,60 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
 
     uint8_t* o = out;
     uint8_t* const outEnd = out + outBytes;
+    // The last place of the output a whole 64-byte store may start at.
+    const uintptr_t wholeStores = outBytes >= 64 ? reinterpret_cast<uintptr_t>(outEnd) - 64 : 0;
     // Masks are read as such from the maps, not through a general register.
     const auto mask = [](const uint64_t* word)
                           KV_COMPRESS_BYTES_LAMBDA { return kv::platform::byte_runs::loadMask64(word); };
     // The places of chunk w, with the headers' values in them, given the
     // start after the last whose header is there (in every lane of
     // `nextFirst`).
-    const auto placesOf = [&](uint32_t w, const __m512i row, const __m512i nextFirst) KV_COMPRESS_BYTES_LAMBDA {
-        const __mmask64 headers = mask(headerMap + w);
-        const __m512i positions = _mm512_mask_mov_epi8(iota, mask(movedMap + w), iotaLess1);
+    const auto placesOf = [&](const uint64_t* m, const __m512i row, const __m512i nextFirst) KV_COMPRESS_BYTES_LAMBDA {
+        const __mmask64 headers = mask(m + kRleHeaderMap);
+        const __m512i positions = _mm512_mask_mov_epi8(iota, mask(m + kRleMovedMap), iotaLess1);
         const __m512i firsts = _mm512_mask_compress_epi8(nextFirst, headers, positions);
         // The next start's place less this one's less 1: the length less 1.
         const __m512i lengths = _mm512_add_epi8(
             _mm512_permutexvar_epi8(down, firsts), _mm512_ternarylogic_epi32(firsts, firsts, firsts, 0x55));
         const __m512i lanes = _mm512_mask_expand_epi8(row, headers, lengths);
-        return _mm512_mask_sub_epi8(lanes, mask(repeatMap + w), _mm512_setzero_si512(), lanes);
+        return _mm512_mask_sub_epi8(lanes, mask(m + kRleRepeatMap), _mm512_setzero_si512(), lanes);
     };
     w = 0;
     uint64_t from = ~uint64_t {0};  // the chunk's places from where the machine left off
     for (;;) {
         // The chunks whose last packet is short, before the last chunk.
-        if (w == 0 && lastChunk > 0 && static_cast<int64_t>(nextStarts[1]) >= 0) {
-            const __m512i packed = _mm512_maskz_compress_epi8(
-                mask(placeMap), placesOf(0, firstUp, kv::platform::byte_runs::broadcastWord512(nextStarts + 1)));
+        if (w == 0 && static_cast<int64_t>(maps[kRleNextStart]) >= 0) {
+            const __m512i packed = _mm512_maskz_compress_epi8(mask(maps + kRlePlaceMap),
+                placesOf(maps, firstUp, kv::platform::byte_runs::broadcastWord512(maps + kRleNextStart)));
             if (outBytes >= 64)
                 _mm512_storeu_si512(o, packed);
             else
-                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, placeCounts[0]), packed);
-            o += placeCounts[0];
+                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, maps[kRlePlaceCount]), packed);
+            o += maps[kRlePlaceCount];
             w = 1;
         }
-        for (; w < lastChunk && static_cast<int64_t>(nextStarts[w + 1]) >= 0; ++w) {
-            const __m512i row = _mm512_loadu_si512(in + size_t {w} * 64 - 1);
-            const __m512i packed = _mm512_maskz_compress_epi8(
-                mask(placeMap + w), placesOf(w, row, kv::platform::byte_runs::broadcastWord512(nextStarts + w + 1)));
-            const auto bytes = static_cast<uint32_t>(placeCounts[w]);
-            if (outEnd - o >= 64) [[likely]]
+        const uint8_t* rowAt = in + size_t {w} * 64 - 1;
+        for (const uint64_t* m = mapsOf(w); static_cast<int64_t>(m[kRleNextStart]) >= 0;) {
+            const __m512i packed = _mm512_maskz_compress_epi8(mask(m + kRlePlaceMap),
+                placesOf(m, _mm512_loadu_si512(rowAt), kv::platform::byte_runs::broadcastWord512(m + kRleNextStart)));
+            const uint64_t bytes = m[kRlePlaceCount];
+            if (reinterpret_cast<uintptr_t>(o) <= wholeStores) [[likely]]
                 _mm512_storeu_si512(o, packed);
             else
-                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
+                _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, static_cast<uint32_t>(bytes)), packed);
             o += bytes;
+            rowAt += 64;
+            ++m;
+            if (++w % 8 == 0) m += kRleMapBlock - 8;
         }
         if (w == lastChunk && w > 0 && from == ~uint64_t {0}) {
             // The last chunk as the others, but that the row's end is its
             // next start and its bytes go into the output exactly.
-            const auto bytes = static_cast<uint32_t>(placeCounts[w]);
+            const auto bytes = static_cast<uint32_t>(mapsOf(w)[kRlePlaceCount]);
             const __m512i row =
                 _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count % 64 + 1), in + size_t {w} * 64 - 1);
-            const __m512i packed = _mm512_maskz_compress_epi8(
-                mask(placeMap + w), placesOf(w, row, _mm512_set1_epi8(static_cast<char>(count % 64))));
+            const __m512i packed = _mm512_maskz_compress_epi8(mask(mapsOf(w) + kRlePlaceMap),
+                placesOf(mapsOf(w), row, _mm512_set1_epi8(static_cast<char>(count % 64))));
             _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, bytes), packed);
             o += bytes;
             break;
@@ -572,7 +598,7 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         // The others: a chunk whose last packet may be long, the first after
         // the machine, the last.
         const bool lastOne = w == lastChunk;
-        uint64_t places = placeMap[w] & from;
+        uint64_t places = mapsOf(w)[kRlePlaceMap] & from;
         const uint8_t* const p = in + size_t {w} * 64;
         uint32_t nextFirst;  // the start after the last whose header is here
         bool limit = false;  // whether the machine takes over from the last packet here
@@ -580,11 +606,11 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         __m512i row;
         if (!lastOne) {
             const uint64_t startsNext = starts[w + 1];
-            const bool movedOut = (movedMap[w + 1] & 1) != 0;
+            const bool movedOut = (mapsOf(w + 1)[kRleMovedMap] & 1) != 0;
             nextFirst = movedOut ? 63 : 64 + static_cast<uint32_t>(_tzcnt_u64(startsNext));
-            if (const uint64_t owned = headerMap[w] & from; owned != 0) {
+            if (const uint64_t owned = mapsOf(w)[kRleHeaderMap] & from; owned != 0) {
                 const auto lane = static_cast<uint32_t>(63 - __builtin_clzll(owned));
-                last = lane - static_cast<uint32_t>(movedMap[w] >> lane & 1);
+                last = lane - static_cast<uint32_t>(mapsOf(w)[kRleMovedMap] >> lane & 1);
                 if ((!movedOut && startsNext == 0) || nextFirst - last >= 127) {
                     nextFirst = rleNextStart(starts, w * 64 + last) - w * 64;
                     if (nextFirst - last >= 127) {
@@ -601,8 +627,8 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             nextFirst = static_cast<uint32_t>(count % 64);
             row = w == 0 ? firstUp : _mm512_maskz_loadu_epi8(_bzhi_u64(~uint64_t {0}, count % 64 + 1), p - 1);
         }
-        const __m512i packed =
-            _mm512_maskz_compress_epi8(places, placesOf(w, row, _mm512_set1_epi8(static_cast<char>(nextFirst))));
+        const __m512i packed = _mm512_maskz_compress_epi8(
+            places, placesOf(mapsOf(w), row, _mm512_set1_epi8(static_cast<char>(nextFirst))));
         const auto bytes = static_cast<uint32_t>(_mm_popcnt_u64(places));
         if (outEnd - o >= 64)
             _mm512_storeu_si512(o, packed);
@@ -626,10 +652,10 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         if (i >= count) break;
         w = i / 64;
         // The places after i, and i when its packet's header is there.
-        from = ((~uint64_t {0} << (i % 64)) << 1) | (headerMap[w] & (uint64_t {1} << (i % 64)));
+        from = ((~uint64_t {0} << (i % 64)) << 1) | (mapsOf(w)[kRleHeaderMap] & (uint64_t {1} << (i % 64)));
         // The chunk goes by the others' way (the machine leaves each chunk
         // at most once: from a long packet it goes 126 bytes on at least).
-        nextStarts[w + 1] = 0x8080808080808080u;
+        mapsOf(w)[kRleNextStart] = 0x8080808080808080u;
     }
     return static_cast<uint32_t>(o - out);
 }

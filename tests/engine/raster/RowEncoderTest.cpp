@@ -333,6 +333,38 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineWithLongPacketsAtEveryPlaceOfACh
     }
 }
 
+// The same about the edge between the first two groups of eight chunks, at
+// byte 512, where the writer's maps of a chunk come from the group and the
+// one before it: packets of every kind that cross the edge at every place of
+// their length, or start just after it, followed by the same tails, in rows
+// that end in the first chunks of the second group or well after.
+TEST(GRunLengthStageTest, MatchesTheStateMachineWithPacketsAcrossTheEdgeOfEightChunks)
+{
+    const Bytes tails[] = {
+        {},
+        {250, 250, 250},
+        {7, 250, 250, 250, 9},
+        {7, 8, 8, 250, 250, 250},
+        {250, 250, 251, 251},
+        encShortPackets(3),
+        encShortPackets(70),
+        encShortPackets(600),
+    };
+    for (const size_t length : {1, 2, 3, 4, 5, 62, 63, 64, 65, 125, 126, 127, 128, 129, 130}) {
+        for (const bool repeat : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (repeat ? "a repeat of " : "a literal of ") << length);
+            const Bytes packet = repeat ? Bytes(length, static_cast<uint8_t>(240)) : encCounting(length, 1);
+            for (size_t before = 512 - std::min<size_t>(length + 1, 512); before <= 518; ++before) {
+                for (size_t t = 0; t < std::size(tails); ++t) {
+                    const Bytes row = encCat({encShortPackets(before), packet, tails[t]});
+                    ASSERT_EQ(encPackBitsOf(row), kv::test::plainPackBits(row))
+                        << before << " bytes before, tail " << t;
+                }
+            }
+        }
+    }
+}
+
 // Rows of packets of random lengths about the limits and the 64-byte chunks,
 // literals, pairs and repeats in any order, in rows of every length from 1 to
 // 200 bytes and some of thousands, padded to multiples of 1, 2, 3 and 4,
@@ -361,7 +393,8 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineOnRowsOfEveryLength)
     std::vector<uint32_t> widths;
     for (uint32_t width = 1; width <= 200; ++width)
         widths.push_back(width);
-    for (const uint32_t width : {255u, 256u, 257u, 638u, 639u, 640u, 641u, 1000u, 2047u, 2048u, 2049u, 4095u, 5100u})
+    for (const uint32_t width : {255u, 256u, 257u, 447u, 448u, 511u, 512u, 513u, 575u, 576u, 638u, 639u, 640u, 641u,
+             1000u, 1023u, 1024u, 1025u, 1087u, 1088u, 2047u, 2048u, 2049u, 4095u, 5100u})
         widths.push_back(width);
     for (const uint32_t width : widths) {
         for (const uint16_t pad : {1, 2, 3, 4}) {
