@@ -314,58 +314,64 @@ KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
     return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
 }
 
-// The piece starts of each of the `words` words of the bitmap `bits` (word
-// -1 to the next multiple of 8 at or after `words`, those after `words`
-// zero) into `starts`, 8 words at a time in the lanes of a vector. The
+// The constants deltaGroupStarts works with, and what it carries from one 8
+// words of the bitmap to the next.
+struct DeltaStartsState {
+    // Lane 7 holds the carried start of the next 8 words' first: place 0
+    // before the row's first word, whose word -1 is all ones.
+    __m512i lastStarts;
+    // The bitmap words of the last 8, lane 7 for the next 8 words' word
+    // before.
+    __m512i previous;
+    __m512i one;
+    __m512i seven;
+};
+
+// The piece starts of the 8 words `changed` of the bitmap, the lanes of
+// `inRow` in the row (those after zero), after the 8 of the state. The
 // pieces of a run start 8 apart from its first byte, found as RunPieces
 // finds them, 8, 16 and 32 bytes on from their first; a run begun in an
 // earlier word has its first piece of a word at the word's carried start,
 // when its bytes reach that far: the bit of the place of the run's first
-// byte, modulo 8, that of the last run begun before the word.
-KV_COMPRESS_BYTES_FUNCTION inline void deltaStarts(const uint64_t* bits, uint32_t words, uint64_t* starts)
+// byte, modulo 8, that of the last run begun before the word. 8 words with
+// no changed byte have no starts and carry the last start as it was, so
+// that they need not come here.
+KV_COMPRESS_BYTES_FUNCTION inline __m512i deltaGroupStarts(DeltaStartsState& at, __m512i changed, __mmask8 inRow)
 {
     // All lanes, for the forms under a mask: one compiler's unmasked ones
     // pass an undefined vector through.
     const __mmask8 lanes = 0xFF;
-    const __m512i one = _mm512_set1_epi64(1);
-    const __m512i seven = _mm512_set1_epi64(7);
-    // Lane 7 holds the carried start of the next 8 words' first: place 0
-    // before the row's first word, whose word -1 is all ones.
-    __m512i lastStarts = one;
-    for (uint32_t w = 0; w < words; w += 8) {
-        const __m512i changed = _mm512_loadu_si512(bits + w);
-        const __m512i before = _mm512_loadu_si512(bits + w - 1);
-        // changed & ~(changed << 1 | before >> 63), changed & ~(changed + 1).
-        const __m512i runStarts = _mm512_ternarylogic_epi64(
-            changed, _mm512_maskz_slli_epi64(lanes, changed, 1), _mm512_maskz_srli_epi64(lanes, before, 63), 0x10);
-        const __m512i lowRun = _mm512_maskz_andnot_epi64(lanes, _mm512_add_epi64(changed, one), changed);
-        const __m512i two = _mm512_and_si512(changed, _mm512_maskz_slli_epi64(lanes, changed, 1));
-        const __m512i four = _mm512_and_si512(two, _mm512_maskz_slli_epi64(lanes, two, 2));
-        const __m512i eight = _mm512_and_si512(four, _mm512_maskz_slli_epi64(lanes, four, 4));
-        const __m512i sixteen = _mm512_and_si512(eight, _mm512_maskz_slli_epi64(lanes, eight, 8));
-        const __m512i thirtyTwo = _mm512_and_si512(sixteen, _mm512_maskz_slli_epi64(lanes, sixteen, 16));
-        // The bit of the last run start of each word, modulo 8, or that of
-        // the word before for a word with none.
-        __m512i last =
-            _mm512_maskz_sllv_epi64(lanes, one, _mm512_maskz_andnot_epi64(lanes, _mm512_lzcnt_epi64(runStarts), seven));
-        const auto inRow = static_cast<__mmask8>(words - w >= 8 ? 0xFF : (1u << (words - w)) - 1);
-        auto known = static_cast<__mmask8>(_mm512_test_epi64_mask(runStarts, runStarts) | ~inRow);
-        while (known != 0xFF) {
-            last = _mm512_mask_mov_epi64(
-                last, static_cast<__mmask8>(~known), _mm512_maskz_alignr_epi64(lanes, last, lastStarts, 7));
-            known = static_cast<__mmask8>(known | (known << 1) | 1);
-        }
-        const __m512i carried = _mm512_maskz_alignr_epi64(lanes, last, lastStarts, 7);
-        lastStarts = last;
-        // runStarts | (carried & lowRun & before >> 63 arithmetically), and
-        // each doubling s | (s << n) & runs.
-        __m512i s = _mm512_ternarylogic_epi64(
-            runStarts, _mm512_and_si512(carried, lowRun), _mm512_maskz_srai_epi64(lanes, before, 63), 0xF8);
-        s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 8), eight, 0xF8);
-        s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 16), sixteen, 0xF8);
-        s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 32), thirtyTwo, 0xF8);
-        _mm512_storeu_si512(starts + w, s);
+    const __m512i one = at.one;
+    const __m512i before = _mm512_maskz_alignr_epi64(lanes, changed, at.previous, 7);
+    at.previous = changed;
+    // changed & ~(changed << 1 | before >> 63), changed & ~(changed + 1).
+    const __m512i runStarts = _mm512_ternarylogic_epi64(
+        changed, _mm512_maskz_slli_epi64(lanes, changed, 1), _mm512_maskz_srli_epi64(lanes, before, 63), 0x10);
+    const __m512i lowRun = _mm512_maskz_andnot_epi64(lanes, _mm512_add_epi64(changed, one), changed);
+    const __m512i two = _mm512_and_si512(changed, _mm512_maskz_slli_epi64(lanes, changed, 1));
+    const __m512i four = _mm512_and_si512(two, _mm512_maskz_slli_epi64(lanes, two, 2));
+    const __m512i eight = _mm512_and_si512(four, _mm512_maskz_slli_epi64(lanes, four, 4));
+    const __m512i sixteen = _mm512_and_si512(eight, _mm512_maskz_slli_epi64(lanes, eight, 8));
+    const __m512i thirtyTwo = _mm512_and_si512(sixteen, _mm512_maskz_slli_epi64(lanes, sixteen, 16));
+    // The bit of the last run start of each word, modulo 8, or that of the
+    // word before for a word with none.
+    __m512i last =
+        _mm512_maskz_sllv_epi64(lanes, one, _mm512_maskz_andnot_epi64(lanes, _mm512_lzcnt_epi64(runStarts), at.seven));
+    auto known = static_cast<__mmask8>(_mm512_test_epi64_mask(runStarts, runStarts) | ~inRow);
+    while (known != 0xFF) {
+        last = _mm512_mask_mov_epi64(
+            last, static_cast<__mmask8>(~known), _mm512_maskz_alignr_epi64(lanes, last, at.lastStarts, 7));
+        known = static_cast<__mmask8>(known | (known << 1) | 1);
     }
+    const __m512i carried = _mm512_maskz_alignr_epi64(lanes, last, at.lastStarts, 7);
+    at.lastStarts = last;
+    // runStarts | (carried & lowRun & before >> 63 arithmetically), and
+    // each doubling s | (s << n) & runs.
+    __m512i s = _mm512_ternarylogic_epi64(
+        runStarts, _mm512_and_si512(carried, lowRun), _mm512_maskz_srai_epi64(lanes, before, 63), 0xF8);
+    s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 8), eight, 0xF8);
+    s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 16), sixteen, 0xF8);
+    return _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 32), thirtyTwo, 0xF8);
 }
 
 // The commands of word `w` of the row, whose bytes are `data` and whose
@@ -473,19 +479,37 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     if (words == 0) return o;
     const uint32_t wholeWords = count / 64;
     // The bitmap first, the seed becoming the row: a row equal to its seed
-    // ends here.
+    // ends here. Each 8 words are gathered in the lanes of a vector as they
+    // are found, and their piece starts found from it: loaded from memory,
+    // they would wait for the 8-byte stores of the words to reach the cache.
+    DeltaStartsState state {_mm512_set1_epi64(1), _mm512_set1_epi64(-1), _mm512_set1_epi64(1), _mm512_set1_epi64(7)};
     uint64_t any = 0;
     __m512i data = _mm512_setzero_si512();
-    for (uint32_t w = 0; w < wholeWords; ++w) {
-        const uint64_t changed = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
-        bits[w] = changed;
-        any |= changed;
-    }
-    if (wholeWords < words) {
-        const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
-        const uint64_t changed = changedWord(row, seed, wholeWords * 64, in, false, data);
-        bits[wholeWords] = changed;
-        any |= changed;
+    for (uint32_t g = 0; g < words; g += 8) {
+        const uint32_t end = std::min(g + 8, wholeWords);
+        __m512i group = _mm512_setzero_si512();
+        uint64_t anyHere = 0;
+        uint32_t w = g;
+        for (; w < end; ++w) {
+            const uint64_t changed = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
+            bits[w] = changed;
+            anyHere |= changed;
+            group = _mm512_mask_set1_epi64(group, static_cast<__mmask8>(1u << (w - g)), static_cast<int64_t>(changed));
+        }
+        if (w < words && w < g + 8) {
+            const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - w * 64));
+            const uint64_t changed = changedWord(row, seed, w * 64, in, false, data);
+            bits[w] = changed;
+            anyHere |= changed;
+            group = _mm512_mask_set1_epi64(group, static_cast<__mmask8>(1u << (w - g)), static_cast<int64_t>(changed));
+        }
+        if (anyHere != 0) {
+            const auto inRow = static_cast<__mmask8>(words - g >= 8 ? 0xFF : (1u << (words - g)) - 1);
+            _mm512_storeu_si512(starts + g, deltaGroupStarts(state, group, inRow));
+        } else {
+            state.previous = group;
+        }
+        any |= anyHere;
     }
     if (any == 0) return o;
 
@@ -502,7 +526,6 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
         _mm512_loadu_si512(kDeltaTables.clear.data()),
         _mm512_loadu_si512(kDeltaTables.clear.data() + 64),
     };
-    deltaStarts(bits, words, starts);
     DeltaWords at {row, bits, starts, o};
     uint32_t w = 0;
     // Words with 64 bytes or more after them: whole stores. The row's
