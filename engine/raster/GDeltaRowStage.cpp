@@ -297,20 +297,21 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaFarHeader(
 inline uint64_t bitsAcross(uint64_t high, uint64_t low, unsigned n) { return (high << n) | (low >> (64 - n)); }
 
 // Bit k set when place `at` + k of `row` differs from `seed`, for the
-// places of `in`; stores the row's over the seed's and answers the row's
-// bytes in `bytes`.
+// places of `in`; with `copy`, stores the row's over the seed's. Answers the
+// row's bytes in `bytes`.
+template <bool copy>
 KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
     const uint8_t* row, uint8_t* seed, uint32_t at, __mmask64 in, bool whole, __m512i& bytes)
 {
     if (whole) {
         bytes = kv::platform::byte_runs::loadJustWritten512(row + at);
         const __m512i old = _mm512_loadu_si512(seed + at);
-        _mm512_storeu_si512(seed + at, bytes);
+        if (copy) _mm512_storeu_si512(seed + at, bytes);
         return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
     }
     bytes = _mm512_maskz_loadu_epi8(in, row + at);
     const __m512i old = _mm512_maskz_loadu_epi8(in, seed + at);
-    _mm512_mask_storeu_epi8(seed + at, in, bytes);
+    if (copy) _mm512_mask_storeu_epi8(seed + at, in, bytes);
     return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
 }
 
@@ -434,10 +435,13 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
     const uint64_t oddBits = ~evenBits;
     const uint64_t lowTake = _pdep_u64(starts, evenBits) | _pdep_u64(changed, oddBits);
     const uint64_t highTake = _pdep_u64(starts >> 32, evenBits) | _pdep_u64(changed >> 32, oddBits);
-    const __m512i lowOut =
-        _mm512_maskz_compress_epi8(_cvtu64_mask64(lowTake), _mm512_permutex2var_epi8(heads, v.lowPairs, data));
-    const __m512i highOut =
-        _mm512_maskz_compress_epi8(_cvtu64_mask64(highTake), _mm512_permutex2var_epi8(heads, v.highPairs, data));
+    // The masks go to the mask registers through memory: a move from a
+    // general register takes the port the permutes and compresses share.
+    const uint64_t take[2] = {lowTake, highTake};
+    const __m512i lowOut = _mm512_maskz_compress_epi8(
+        kv::platform::byte_runs::loadMask64(take), _mm512_permutex2var_epi8(heads, v.lowPairs, data));
+    const __m512i highOut = _mm512_maskz_compress_epi8(
+        kv::platform::byte_runs::loadMask64(take + 1), _mm512_permutex2var_epi8(heads, v.highPairs, data));
     const auto lowBytes = static_cast<uint32_t>(_mm_popcnt_u64(lowTake));
     const auto highBytes = static_cast<uint32_t>(_mm_popcnt_u64(highTake));
     if (whole) {
@@ -451,8 +455,8 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 }
 
 // A row's commands where the processor can compress bytes, 64 bytes of the
-// row at a time: the whole row is compared with the seed and copied over it
-// first, so that the commands of a word, which depend on the bitmap words on
+// row at a time: the whole row is compared with the seed first (and with
+// `copy` copied over it), so that the commands of a word, which depend on the bitmap words on
 // both sides, take those from the bitmap in memory, and the piece starts of
 // the words are found 8 words at a time. The commands are the row's changed
 // bytes in order, each piece's first after the piece's command byte: both
@@ -469,7 +473,9 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 // of the last 128 bytes or fewer stored under masks. `bits` (word -1 to
 // the next multiple of 8 at or after byteBitWords(count), zero from word
 // byteBitWords(count) on) holds the bitmap, and `starts` (as many words
-// from word 0) the piece starts.
+// from word 0) the piece starts. Without `copy` the seed is left as it is,
+// for a caller that keeps the row as the next seed.
+template <bool copy>
 KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint64_t* starts, uint8_t* o)
 {
@@ -491,14 +497,14 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
         uint64_t anyHere = 0;
         uint32_t w = g;
         for (; w < end; ++w) {
-            const uint64_t changed = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
+            const uint64_t changed = changedWord<copy>(row, seed, w * 64, ~__mmask64 {0}, true, data);
             bits[w] = changed;
             anyHere |= changed;
             group = _mm512_mask_set1_epi64(group, static_cast<__mmask8>(1u << (w - g)), static_cast<int64_t>(changed));
         }
         if (w < words && w < g + 8) {
             const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - w * 64));
-            const uint64_t changed = changedWord(row, seed, w * 64, in, false, data);
+            const uint64_t changed = changedWord<copy>(row, seed, w * 64, in, false, data);
             bits[w] = changed;
             anyHere |= changed;
             group = _mm512_mask_set1_epi64(group, static_cast<__mmask8>(1u << (w - g)), static_cast<int64_t>(changed));
@@ -529,13 +535,15 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     DeltaWords at {row, bits, starts, o};
     uint32_t w = 0;
     // Words with 64 bytes or more after them: whole stores. The row's
-    // bytes come from the seed, stored whole a moment ago.
+    // bytes come from the seed when the row was stored over it a moment
+    // ago, whole.
+    const uint8_t* const bytes = copy ? seed : row;
     for (; w + 2 <= wholeWords; ++w)
         if (const uint64_t changed = bits[w]; changed != 0)
-            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(seed + w * 64), true);
+            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(bytes + w * 64), true);
     for (; w < wholeWords; ++w)
         if (const uint64_t changed = bits[w]; changed != 0)
-            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(seed + w * 64), false);
+            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(bytes + w * 64), false);
     // The last word, partial, as it was loaded.
     if (w < words && bits[w] != 0) deltaWord(at, v, w, (bits + w)[-1], bits[w], data, false);
     return at.o;
@@ -569,7 +577,8 @@ size_t bitmapWords(uint32_t count) { return (byteBitWords(count) + 7) / 8 * 8; }
 int32_t GDeltaRowStage::prepare()
 {
     if (!prepareInput(false)) return 0;
-    m_seedRow = allocateOnBoundary(m_seed, m_rawBytes);
+    // As large as the input row, which getRow swaps it with.
+    m_seedRow = allocateOnBoundary(m_seed, m_inputBytes);
     sizeWords();
 #if defined(KV_BYTE_RUNS_AVX2)
     m_compressBytes = kv::platform::byte_runs::hasCompressBytes();
@@ -584,6 +593,26 @@ int32_t GDeltaRowStage::getRow(
 {
     int32_t status = 0;
     length = 0;
+#if defined(KV_BYTE_RUNS_AVX2)
+    if (m_compressBytes) {
+        // The row read is compared with the seed and becomes the seed by
+        // swapping the two buffers, not by a copy; the old seed takes the
+        // next row. A source's row shorter than the raw row leaves the rest
+        // as the seed has it, as the input row had it before.
+        uint32_t got = 0;
+        status = m_source->getRow(m_row, rowNumber, got, repeatCount, rowsCovered);
+        if (got == 0) return status;
+        if (got < m_rawBytes) std::memcpy(m_row + got, m_seedRow + got, m_rawBytes - got);
+        invertBytes(m_row, m_rawBytes);
+        if (m_starts.size() < bitmapWords(m_rawBytes)) sizeWords();
+        length = static_cast<uint32_t>(
+            deltaRowCompress<false>(m_row, m_seedRow, m_rawBytes, m_changes.data() + 1, m_starts.data(), buffer) -
+            buffer);
+        std::swap(m_row, m_seedRow);
+        std::swap(m_inputBlock, m_seed);
+        return status;
+    }
+#endif
     if (readRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(m_row, buffer);
     return status;
 }
@@ -596,7 +625,7 @@ uint32_t GDeltaRowStage::encodeRowOn(const uint8_t* row, uint8_t* seed, uint8_t*
 #if defined(KV_BYTE_RUNS_AVX2)
     if (m_compressBytes)
         return static_cast<uint32_t>(
-            deltaRowCompress(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out) - out);
+            deltaRowCompress<true>(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out) - out);
 #endif
     return deltaRowByBitmap(row, seed, m_rawBytes, m_changes.data() + 1, out);
 }
