@@ -517,7 +517,11 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
             const uint64_t changed = changedWord<copy>(row, seed, w * 64, ~__mmask64 {0}, true, data);
             bits[w] = changed;
             anyHere |= changed;
-            group = _mm512_mask_set1_epi64(group, static_cast<__mmask8>(1u << (w - g)), static_cast<int64_t>(changed));
+            // Unchanged words, all of a blank row's, leave their lane zero
+            // without the moves to the port the compares take.
+            if (changed != 0)
+                group =
+                    _mm512_mask_set1_epi64(group, static_cast<__mmask8>(1u << (w - g)), static_cast<int64_t>(changed));
         }
         if (w < words && w < g + 8) {
             const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - w * 64));
