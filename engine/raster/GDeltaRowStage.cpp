@@ -222,6 +222,8 @@ constexpr std::array<uint8_t, 64> bytePlaces(unsigned (*place)(unsigned))
 constexpr auto kDeltaAfterBits = bytePlaces([](unsigned k) { return k % 8 + 17; });
 constexpr auto kDeltaBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 9; });
 constexpr auto kDeltaFarBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 2; });
+// Byte q + k of 16 for byte k of each 8 places, q-th.
+constexpr auto kDeltaWindowBytes = bytePlaces([](unsigned k) { return k / 8 + k % 8; });
 // Places 0 to 31 and 32 to 63 of two registers, each from the first and
 // then from the second.
 constexpr auto kDeltaLowPairs = bytePlaces([](unsigned k) { return k / 2 + (k % 2) * 64; });
@@ -235,7 +237,7 @@ KV_COMPRESS_BYTES_FUNCTION inline __m512i loadBytes64(const std::array<uint8_t, 
 // The registers the word loop of deltaRowCompress keeps its tables and
 // indexes in.
 struct DeltaVectors {
-    __m512i windowShifts;
+    __m512i windowBytes;
     __m512i low7;
     __m512i afterBits;
     __m512i beforeBits;
@@ -386,14 +388,12 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 
     // Bits 8q - 16 to 8q + 47 of the bitmap, counted from this word's
     // first, for each 8 places, q-th; command bytes from the 7 bits after
-    // each place and the 7 before. They are the word shifted by 16 - 8q
-    // bits, the words before and after shifting in; the shifts take the
-    // port the permutes leave free.
+    // each place and the 7 before. They are the 8 bytes of the bitmap from
+    // byte q - 2 of the word, taken from the 16 from byte -2 on.
     const __mmask64 all = ~__mmask64 {0};
-    const __m512i word = kv::platform::byte_runs::broadcastWord512(at.bits + w);
-    const __m512i window = _mm512_mask_shrdv_epi64(
-        _mm512_mask_shldv_epi64(word, 0x03, kv::platform::byte_runs::broadcastWord512(at.bits + w - 1), v.windowShifts),
-        0xF8, kv::platform::byte_runs::broadcastWord512(at.bits + w + 1), v.windowShifts);
+    const __m512i window = _mm512_maskz_permutexvar_epi8(all, v.windowBytes,
+        _mm512_zextsi128_si512(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(at.bits + w) - 2))));
     const __m512i counts = _mm512_permutex2var_epi8(
         v.countsLow, _mm512_maskz_multishift_epi64_epi8(all, v.afterBits, window), v.countsHigh);
     __m512i offsets = _mm512_permutex2var_epi8(
@@ -541,10 +541,7 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     if (any == 0) return o;
 
     const DeltaVectors v {
-        // Left by 16 and 8 for places 0 to 15, right by 8 to 40 for places
-        // 24 to 63; places 16 to 23 take the word as it is, and their 8 is
-        // not used.
-        _mm512_set_epi64(40, 32, 24, 16, 8, 8, 8, 16),
+        loadBytes64(kDeltaWindowBytes),
         _mm512_set1_epi8(0x7F),
         loadBytes64(kDeltaAfterBits),
         loadBytes64(kDeltaBeforeBits),
