@@ -297,82 +297,75 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaFarHeader(
 inline uint64_t bitsAcross(uint64_t high, uint64_t low, unsigned n) { return (high << n) | (low >> (64 - n)); }
 
 // Bit k set when place `at` + k of `row` differs from `seed`, for the
-// places of `in`; with `copy`, stores the row's over the seed's. Answers the
-// row's bytes in `bytes`.
-template <bool copy>
+// places of `in`; stores the row's over the seed's and answers the row's
+// bytes in `bytes`.
 KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
     const uint8_t* row, uint8_t* seed, uint32_t at, __mmask64 in, bool whole, __m512i& bytes)
 {
     if (whole) {
         bytes = kv::platform::byte_runs::loadJustWritten512(row + at);
         const __m512i old = _mm512_loadu_si512(seed + at);
-        if (copy) _mm512_storeu_si512(seed + at, bytes);
+        _mm512_storeu_si512(seed + at, bytes);
         return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
     }
     bytes = _mm512_maskz_loadu_epi8(in, row + at);
     const __m512i old = _mm512_maskz_loadu_epi8(in, seed + at);
-    if (copy) _mm512_mask_storeu_epi8(seed + at, in, bytes);
+    _mm512_mask_storeu_epi8(seed + at, in, bytes);
     return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
 }
 
-// The constants deltaGroupStarts works with, and what it carries from one 8
-// words of the bitmap to the next.
-struct DeltaStartsState {
-    // Lane 7 holds the carried start of the next 8 words' first: place 0
-    // before the row's first word, whose word -1 is all ones.
-    __m512i lastStarts;
-    // The bitmap words of the last 8, lane 7 for the next 8 words' word
-    // before.
-    __m512i previous;
-    __m512i one;
-    __m512i seven;
-};
-
-// The piece starts of the 8 words `changed` of the bitmap, the lanes of
-// `inRow` in the row (those after zero), after the 8 of the state. The
+// The piece starts of each of the `words` words of the bitmap `bits` (word
+// -1 to the next multiple of 8 at or after `words`, those after `words`
+// zero) into `starts`, 8 words at a time in the lanes of a vector. The
 // pieces of a run start 8 apart from its first byte, found as RunPieces
 // finds them, 8, 16 and 32 bytes on from their first; a run begun in an
 // earlier word has its first piece of a word at the word's carried start,
 // when its bytes reach that far: the bit of the place of the run's first
-// byte, modulo 8, that of the last run begun before the word. 8 words with
-// no changed byte have no starts and carry the last start as it was, so
-// that they need not come here.
-KV_COMPRESS_BYTES_FUNCTION inline __m512i deltaGroupStarts(DeltaStartsState& at, __m512i changed, __mmask8 inRow)
+// byte, modulo 8, that of the last run begun before the word.
+KV_COMPRESS_BYTES_FUNCTION inline void deltaStarts(const uint64_t* bits, uint32_t words, uint64_t* starts)
 {
     // All lanes, for the forms under a mask: one compiler's unmasked ones
     // pass an undefined vector through.
     const __mmask8 lanes = 0xFF;
-    const __m512i one = at.one;
-    const __m512i before = _mm512_maskz_alignr_epi64(lanes, changed, at.previous, 7);
-    at.previous = changed;
-    // changed & ~(changed << 1 | before >> 63), changed & ~(changed + 1).
-    const __m512i runStarts = _mm512_ternarylogic_epi64(
-        changed, _mm512_maskz_slli_epi64(lanes, changed, 1), _mm512_maskz_srli_epi64(lanes, before, 63), 0x10);
-    const __m512i lowRun = _mm512_maskz_andnot_epi64(lanes, _mm512_add_epi64(changed, one), changed);
-    const __m512i two = _mm512_and_si512(changed, _mm512_maskz_slli_epi64(lanes, changed, 1));
-    const __m512i four = _mm512_and_si512(two, _mm512_maskz_slli_epi64(lanes, two, 2));
-    const __m512i eight = _mm512_and_si512(four, _mm512_maskz_slli_epi64(lanes, four, 4));
-    const __m512i sixteen = _mm512_and_si512(eight, _mm512_maskz_slli_epi64(lanes, eight, 8));
-    const __m512i thirtyTwo = _mm512_and_si512(sixteen, _mm512_maskz_slli_epi64(lanes, sixteen, 16));
-    // The bit of the last run start of each word, modulo 8, or that of the
-    // word before for a word with none.
-    __m512i last =
-        _mm512_maskz_sllv_epi64(lanes, one, _mm512_maskz_andnot_epi64(lanes, _mm512_lzcnt_epi64(runStarts), at.seven));
-    auto known = static_cast<__mmask8>(_mm512_test_epi64_mask(runStarts, runStarts) | ~inRow);
-    while (known != 0xFF) {
-        last = _mm512_mask_mov_epi64(
-            last, static_cast<__mmask8>(~known), _mm512_maskz_alignr_epi64(lanes, last, at.lastStarts, 7));
-        known = static_cast<__mmask8>(known | (known << 1) | 1);
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i seven = _mm512_set1_epi64(7);
+    // Lane 7 holds the carried start of the next 8 words' first: place 0
+    // before the row's first word, whose word -1 is all ones.
+    __m512i lastStarts = one;
+    for (uint32_t w = 0; w < words; w += 8) {
+        const __m512i changed = _mm512_loadu_si512(bits + w);
+        const __m512i before = _mm512_loadu_si512(bits + w - 1);
+        // changed & ~(changed << 1 | before >> 63), changed & ~(changed + 1).
+        const __m512i runStarts = _mm512_ternarylogic_epi64(
+            changed, _mm512_maskz_slli_epi64(lanes, changed, 1), _mm512_maskz_srli_epi64(lanes, before, 63), 0x10);
+        const __m512i lowRun = _mm512_maskz_andnot_epi64(lanes, _mm512_add_epi64(changed, one), changed);
+        const __m512i two = _mm512_and_si512(changed, _mm512_maskz_slli_epi64(lanes, changed, 1));
+        const __m512i four = _mm512_and_si512(two, _mm512_maskz_slli_epi64(lanes, two, 2));
+        const __m512i eight = _mm512_and_si512(four, _mm512_maskz_slli_epi64(lanes, four, 4));
+        const __m512i sixteen = _mm512_and_si512(eight, _mm512_maskz_slli_epi64(lanes, eight, 8));
+        const __m512i thirtyTwo = _mm512_and_si512(sixteen, _mm512_maskz_slli_epi64(lanes, sixteen, 16));
+        // The bit of the last run start of each word, modulo 8, or that of
+        // the word before for a word with none.
+        __m512i last =
+            _mm512_maskz_sllv_epi64(lanes, one, _mm512_maskz_andnot_epi64(lanes, _mm512_lzcnt_epi64(runStarts), seven));
+        const auto inRow = static_cast<__mmask8>(words - w >= 8 ? 0xFF : (1u << (words - w)) - 1);
+        auto known = static_cast<__mmask8>(_mm512_test_epi64_mask(runStarts, runStarts) | ~inRow);
+        while (known != 0xFF) {
+            last = _mm512_mask_mov_epi64(
+                last, static_cast<__mmask8>(~known), _mm512_maskz_alignr_epi64(lanes, last, lastStarts, 7));
+            known = static_cast<__mmask8>(known | (known << 1) | 1);
+        }
+        const __m512i carried = _mm512_maskz_alignr_epi64(lanes, last, lastStarts, 7);
+        lastStarts = last;
+        // runStarts | (carried & lowRun & before >> 63 arithmetically), and
+        // each doubling s | (s << n) & runs.
+        __m512i s = _mm512_ternarylogic_epi64(
+            runStarts, _mm512_and_si512(carried, lowRun), _mm512_maskz_srai_epi64(lanes, before, 63), 0xF8);
+        s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 8), eight, 0xF8);
+        s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 16), sixteen, 0xF8);
+        s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 32), thirtyTwo, 0xF8);
+        _mm512_storeu_si512(starts + w, s);
     }
-    const __m512i carried = _mm512_maskz_alignr_epi64(lanes, last, at.lastStarts, 7);
-    at.lastStarts = last;
-    // runStarts | (carried & lowRun & before >> 63 arithmetically), and
-    // each doubling s | (s << n) & runs.
-    __m512i s = _mm512_ternarylogic_epi64(
-        runStarts, _mm512_and_si512(carried, lowRun), _mm512_maskz_srai_epi64(lanes, before, 63), 0xF8);
-    s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 8), eight, 0xF8);
-    s = _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 16), sixteen, 0xF8);
-    return _mm512_ternarylogic_epi64(s, _mm512_maskz_slli_epi64(lanes, s, 32), thirtyTwo, 0xF8);
 }
 
 // The commands of word `w` of the row, whose bytes are `data` and whose
@@ -452,13 +445,10 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
     const uint64_t oddBits = ~evenBits;
     const uint64_t lowTake = _pdep_u64(starts, evenBits) | _pdep_u64(changed, oddBits);
     const uint64_t highTake = _pdep_u64(starts >> 32, evenBits) | _pdep_u64(changed >> 32, oddBits);
-    // The masks go to the mask registers through memory: a move from a
-    // general register takes the port the permutes and compresses share.
-    const uint64_t take[2] = {lowTake, highTake};
-    const __m512i lowOut = _mm512_maskz_compress_epi8(
-        kv::platform::byte_runs::loadMask64(take), _mm512_permutex2var_epi8(heads, v.lowPairs, data));
-    const __m512i highOut = _mm512_maskz_compress_epi8(
-        kv::platform::byte_runs::loadMask64(take + 1), _mm512_permutex2var_epi8(heads, v.highPairs, data));
+    const __m512i lowOut =
+        _mm512_maskz_compress_epi8(_cvtu64_mask64(lowTake), _mm512_permutex2var_epi8(heads, v.lowPairs, data));
+    const __m512i highOut =
+        _mm512_maskz_compress_epi8(_cvtu64_mask64(highTake), _mm512_permutex2var_epi8(heads, v.highPairs, data));
     const auto lowBytes = static_cast<uint32_t>(_mm_popcnt_u64(lowTake));
     const auto highBytes = static_cast<uint32_t>(_mm_popcnt_u64(highTake));
     if (whole) {
@@ -472,8 +462,8 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 }
 
 // A row's commands where the processor can compress bytes, 64 bytes of the
-// row at a time: the whole row is compared with the seed first (and with
-// `copy` copied over it), so that the commands of a word, which depend on the bitmap words on
+// row at a time: the whole row is compared with the seed and copied over it
+// first, so that the commands of a word, which depend on the bitmap words on
 // both sides, take those from the bitmap in memory, and the piece starts of
 // the words are found 8 words at a time. The commands are the row's changed
 // bytes in order, each piece's first after the piece's command byte: both
@@ -490,9 +480,7 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 // of the last 128 bytes or fewer stored under masks. `bits` (word -1 to
 // the next multiple of 8 at or after byteBitWords(count), zero from word
 // byteBitWords(count) on) holds the bitmap, and `starts` (as many words
-// from word 0) the piece starts. Without `copy` the seed is left as it is,
-// for a caller that keeps the row as the next seed.
-template <bool copy>
+// from word 0) the piece starts.
 KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint64_t* starts, uint8_t* o)
 {
@@ -502,41 +490,19 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     if (words == 0) return o;
     const uint32_t wholeWords = count / 64;
     // The bitmap first, the seed becoming the row: a row equal to its seed
-    // ends here. Each 8 words are gathered in the lanes of a vector as they
-    // are found, and their piece starts found from it: loaded from memory,
-    // they would wait for the 8-byte stores of the words to reach the cache.
-    DeltaStartsState state {_mm512_set1_epi64(1), _mm512_set1_epi64(-1), _mm512_set1_epi64(1), _mm512_set1_epi64(7)};
+    // ends here.
     uint64_t any = 0;
     __m512i data = _mm512_setzero_si512();
-    for (uint32_t g = 0; g < words; g += 8) {
-        const uint32_t end = std::min(g + 8, wholeWords);
-        __m512i group = _mm512_setzero_si512();
-        uint64_t anyHere = 0;
-        uint32_t w = g;
-        for (; w < end; ++w) {
-            const uint64_t changed = changedWord<copy>(row, seed, w * 64, ~__mmask64 {0}, true, data);
-            bits[w] = changed;
-            anyHere |= changed;
-            // Unchanged words, all of a blank row's, leave their lane zero
-            // without the moves to the port the compares take.
-            if (changed != 0)
-                group =
-                    _mm512_mask_set1_epi64(group, static_cast<__mmask8>(1u << (w - g)), static_cast<int64_t>(changed));
-        }
-        if (w < words && w < g + 8) {
-            const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - w * 64));
-            const uint64_t changed = changedWord<copy>(row, seed, w * 64, in, false, data);
-            bits[w] = changed;
-            anyHere |= changed;
-            group = _mm512_mask_set1_epi64(group, static_cast<__mmask8>(1u << (w - g)), static_cast<int64_t>(changed));
-        }
-        if (anyHere != 0) {
-            const auto inRow = static_cast<__mmask8>(words - g >= 8 ? 0xFF : (1u << (words - g)) - 1);
-            _mm512_storeu_si512(starts + g, deltaGroupStarts(state, group, inRow));
-        } else {
-            state.previous = group;
-        }
-        any |= anyHere;
+    for (uint32_t w = 0; w < wholeWords; ++w) {
+        const uint64_t changed = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
+        bits[w] = changed;
+        any |= changed;
+    }
+    if (wholeWords < words) {
+        const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
+        const uint64_t changed = changedWord(row, seed, wholeWords * 64, in, false, data);
+        bits[wholeWords] = changed;
+        any |= changed;
     }
     if (any == 0) return o;
 
@@ -553,18 +519,17 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
         _mm512_loadu_si512(kDeltaTables.clear.data()),
         _mm512_loadu_si512(kDeltaTables.clear.data() + 64),
     };
+    deltaStarts(bits, words, starts);
     DeltaWords at {row, bits, starts, o};
     uint32_t w = 0;
     // Words with 64 bytes or more after them: whole stores. The row's
-    // bytes come from the seed when the row was stored over it a moment
-    // ago, whole.
-    const uint8_t* const bytes = copy ? seed : row;
+    // bytes come from the seed, stored whole a moment ago.
     for (; w + 2 <= wholeWords; ++w)
         if (const uint64_t changed = bits[w]; changed != 0)
-            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(bytes + w * 64), true);
+            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(seed + w * 64), true);
     for (; w < wholeWords; ++w)
         if (const uint64_t changed = bits[w]; changed != 0)
-            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(bytes + w * 64), false);
+            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(seed + w * 64), false);
     // The last word, partial, as it was loaded.
     if (w < words && bits[w] != 0) deltaWord(at, v, w, (bits + w)[-1], bits[w], data, false);
     return at.o;
@@ -598,8 +563,7 @@ size_t bitmapWords(uint32_t count) { return (byteBitWords(count) + 7) / 8 * 8; }
 int32_t GDeltaRowStage::prepare()
 {
     if (!prepareInput(false)) return 0;
-    // As large as the input row, which getRow swaps it with.
-    m_seedRow = allocateOnBoundary(m_seed, m_inputBytes);
+    m_seedRow = allocateOnBoundary(m_seed, m_rawBytes);
     sizeWords();
 #if defined(KV_BYTE_RUNS_AVX2)
     m_compressBytes = kv::platform::byte_runs::hasCompressBytes();
@@ -614,26 +578,6 @@ int32_t GDeltaRowStage::getRow(
 {
     int32_t status = 0;
     length = 0;
-#if defined(KV_BYTE_RUNS_AVX2)
-    if (m_compressBytes) {
-        // The row read is compared with the seed and becomes the seed by
-        // swapping the two buffers, not by a copy; the old seed takes the
-        // next row. A source's row shorter than the raw row leaves the rest
-        // as the seed has it, as the input row had it before.
-        uint32_t got = 0;
-        status = m_source->getRow(m_row, rowNumber, got, repeatCount, rowsCovered);
-        if (got == 0) return status;
-        if (got < m_rawBytes) std::memcpy(m_row + got, m_seedRow + got, m_rawBytes - got);
-        invertBytes(m_row, m_rawBytes);
-        if (m_starts.size() < bitmapWords(m_rawBytes)) sizeWords();
-        length = static_cast<uint32_t>(
-            deltaRowCompress<false>(m_row, m_seedRow, m_rawBytes, m_changes.data() + 1, m_starts.data(), buffer) -
-            buffer);
-        std::swap(m_row, m_seedRow);
-        std::swap(m_inputBlock, m_seed);
-        return status;
-    }
-#endif
     if (readRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(m_row, buffer);
     return status;
 }
@@ -646,7 +590,7 @@ uint32_t GDeltaRowStage::encodeRowOn(const uint8_t* row, uint8_t* seed, uint8_t*
 #if defined(KV_BYTE_RUNS_AVX2)
     if (m_compressBytes)
         return static_cast<uint32_t>(
-            deltaRowCompress<true>(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out) - out);
+            deltaRowCompress(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out) - out);
 #endif
     return deltaRowByBitmap(row, seed, m_rawBytes, m_changes.data() + 1, out);
 }
