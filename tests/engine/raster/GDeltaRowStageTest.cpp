@@ -192,7 +192,7 @@ TEST(GDeltaRowStageTest, EncodesRunsAndGapsAcrossTheEdgesOfWordsAsAPlainEncoderD
 
 }  // namespace
 
-// Rows pulled through getRow, which keeps the row read as the next seed:
+// Rows pulled through getRow, which makes the row read the next seed:
 // each row's commands as the plain encoder writes them against the row
 // before as the printer holds it, with and without the invert flag, and the
 // seed left with the row. Among the rows: ones whose 8 words of the bitmap
