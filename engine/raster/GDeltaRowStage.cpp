@@ -413,8 +413,25 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
         }
         if (far != 0) {
             // The word's first piece after 7 unchanged bytes or more: its
-            // command byte and any extension bytes on their own.
-            o = deltaFarHeader(at.bits, w, base + static_cast<uint32_t>(_tzcnt_u64(first)), o);
+            // command byte and any extension bytes on their own. When the
+            // word before has a changed byte (the margin of a line of text
+            // ends in the row's first word, whose word -1 is all ones), the
+            // offset is under 128 and takes one extension byte at most.
+            const auto place = static_cast<uint32_t>(_tzcnt_u64(first));
+            if (before != 0) {
+                const uint32_t offset = place + static_cast<uint32_t>(__builtin_clzll(before));
+                const uint64_t ahead = (changed >> place) | ((at.bits[w + 1] << 1) << (63 - place));
+                const auto count = static_cast<uint32_t>(_tzcnt_u64(~ahead | 0x100)) - 1;
+                if (offset < 31) {
+                    *o++ = static_cast<uint8_t>((count << 5) + offset);
+                } else {
+                    o[0] = static_cast<uint8_t>((count << 5) | 31);
+                    o[1] = static_cast<uint8_t>(offset - 31);
+                    o += 2;
+                }
+            } else {
+                o = deltaFarHeader(at.bits, w, base + place, o);
+            }
             starts ^= first;
         }
     }

@@ -191,3 +191,71 @@ TEST(GDeltaRowStageTest, EncodesRunsAndGapsAcrossTheEdgesOfWordsAsAPlainEncoderD
 }
 
 }  // namespace
+
+// Rows pulled through getRow, which makes the row read the next seed:
+// each row's commands as the plain encoder writes them against the row
+// before as the printer holds it, with and without the invert flag, and the
+// seed left with the row. Among the rows: ones whose 8 words of the bitmap
+// between changed ones are unchanged, ones equal to the row before, and
+// ones the source hands out shorter than the raw row, whose rest stays as
+// the row before had it (without the invert flag: with it, the stage
+// inverts those bytes again, as it always has, and nothing relies on that).
+TEST(GDeltaRowStageTest, EncodesRowsPulledThroughGetRowAsAPlainEncoderDoes)
+{
+    struct Case {
+        const char* name;
+        uint32_t width;
+        bool alsoInverted;
+        // Each row: its length as the source hands it out and the stretches
+        // changed from the row before, first byte and count.
+        std::vector<std::pair<size_t, std::vector<std::pair<size_t, size_t>>>> rows;
+    };
+    const Case kCases[] = {
+        {"unchanged 8 words between changed ones", 1100, true,
+            {{1100, {{3, 40}, {1030, 20}}}, {1100, {{500, 5}}}, {1100, {{0, 9}, {1095, 5}}}}},
+        {"a run to the 8th word's end, 8 unchanged words, a run from the 17th's start", 1100, true,
+            {{1100, {{480, 32}, {1024, 40}}}, {1100, {{490, 22}, {1024, 3}}}}},
+        {"unchanged first 8 words", 1100, true, {{1100, {{512, 1}}}, {1100, {{600, 300}}}}},
+        {"rows equal to the row before", 700, true, {{700, {{37, 560}}}, {700, {}}, {700, {{100, 1}}}, {700, {}}}},
+        {"shorter rows", 700, false, {{700, {{0, 700}}}, {300, {{10, 20}}}, {640, {{600, 40}}}, {700, {{650, 50}}}}},
+        {"a row of one word", 64, true, {{64, {{0, 64}}}, {64, {{63, 1}}}, {64, {{5, 5}}}}},
+    };
+    for (const int32_t invert : {0, 1}) {
+        for (const Case& c : kCases) {
+            if (invert != 0 && !c.alsoInverted) continue;
+            const std::string what = std::string(c.name) + (invert != 0 ? ", inverted" : "");
+            std::vector<TestRowSource::Row> sent;
+            std::vector<Bytes> held;  // each row as the printer holds it
+            Bytes row(c.width, 0);
+            Bytes printer(c.width, 0);
+            uint8_t value = 1;
+            for (const auto& [length, changes] : c.rows) {
+                for (const auto& [first, count] : changes)
+                    for (size_t k = first; k < first + count; ++k)
+                        row[k] = static_cast<uint8_t>(row[k] + value++);
+                sent.push_back({Bytes(row.begin(), row.begin() + length)});
+                for (size_t k = 0; k < length; ++k)
+                    printer[k] = static_cast<uint8_t>(invert != 0 ? ~row[k] : row[k]);
+                held.push_back(printer);
+            }
+            TestRowSource source(GRect(0, 0, static_cast<int16_t>(c.width), 1), 8, sent);
+            GDeltaRowStage stage(1, invert);
+            stage.setSource(&source);
+            ASSERT_EQ(stage.prepare(), 1);
+            Bytes out(stage.bytesPerRow());
+            Bytes seed(c.width, 0);
+            for (size_t n = 0; n < held.size(); ++n) {
+                int16_t number = 0;
+                uint32_t length = 0;
+                uint8_t repeat = 0;
+                uint8_t covered = 0;
+                ASSERT_EQ(stage.getRow(out.data(), number, length, repeat, covered), 0);
+                ASSERT_LE(length, out.size()) << what << " row " << n;
+                ASSERT_EQ(Bytes(out.begin(), out.begin() + length), kv::test::plainDeltaRow(held[n], seed))
+                    << what << " row " << n;
+                ASSERT_EQ(Bytes(stage.seedRow(), stage.seedRow() + c.width), held[n]) << what << " row " << n;
+                seed = held[n];
+            }
+        }
+    }
+}
