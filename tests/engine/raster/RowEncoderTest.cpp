@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -301,15 +302,11 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineWhereTheShortPacketWriterChanges
     }
 }
 
-// The writer of 64 places at a time where the processor can compress bytes
-// (the best path on such a machine; the other runs of these tests take the
-// other writers over the same rows): packets that reach 126 to 130 bytes, and
-// shorter ones, starting at every place of the first 64-byte chunks, so that
-// they cross from one chunk to the next at every place, followed by a repeat,
-// by a literal ending in a pair before a repeat, or by short packets.
-TEST(GRunLengthStageTest, MatchesTheStateMachineWithLongPacketsAtEveryPlaceOfAChunk)
+// What follows the packet in the rows below: nothing, a repeat, a literal
+// ending in a pair before a repeat, pairs, or short packets.
+std::vector<Bytes> encPacketTails()
 {
-    const Bytes tails[] = {
+    return {
         {},
         {250, 250, 250},
         {7, 250, 250, 250, 9},
@@ -318,12 +315,20 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineWithLongPacketsAtEveryPlaceOfACh
         encShortPackets(3),
         encShortPackets(70),
     };
-    for (const size_t length : {2, 3, 62, 63, 64, 65, 125, 126, 127, 128, 129, 130}) {
+}
+
+// A literal and a repeat of each of `lengths` after `before` bytes of short
+// packets, from firstBefore(length) to lastBefore, followed by each of
+// `tails`, encode as the state machine encodes them.
+void expectPacketsAsTheStateMachine(std::initializer_list<size_t> lengths,
+    const std::function<size_t(size_t)>& firstBefore, size_t lastBefore, const std::vector<Bytes>& tails)
+{
+    for (const size_t length : lengths) {
         for (const bool repeat : {false, true}) {
             SCOPED_TRACE(testing::Message() << (repeat ? "a repeat of " : "a literal of ") << length);
             const Bytes packet = repeat ? Bytes(length, static_cast<uint8_t>(240)) : encCounting(length, 1);
-            for (size_t before = 0; before <= 130; ++before) {
-                for (size_t t = 0; t < std::size(tails); ++t) {
+            for (size_t before = firstBefore(length); before <= lastBefore; ++before) {
+                for (size_t t = 0; t < tails.size(); ++t) {
                     const Bytes row = encCat({encShortPackets(before), packet, tails[t]});
                     ASSERT_EQ(encPackBitsOf(row), kv::test::plainPackBits(row))
                         << before << " bytes before, tail " << t;
@@ -333,6 +338,17 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineWithLongPacketsAtEveryPlaceOfACh
     }
 }
 
+// The writer of 64 places at a time where the processor can compress bytes
+// (the best path on such a machine; the other runs of these tests take the
+// other writers over the same rows): packets that reach 126 to 130 bytes, and
+// shorter ones, starting at every place of the first 64-byte chunks, so that
+// they cross from one chunk to the next at every place.
+TEST(GRunLengthStageTest, MatchesTheStateMachineWithLongPacketsAtEveryPlaceOfAChunk)
+{
+    expectPacketsAsTheStateMachine(
+        {2, 3, 62, 63, 64, 65, 125, 126, 127, 128, 129, 130}, [](size_t) { return size_t {0}; }, 130, encPacketTails());
+}
+
 // The same about the edge between the first two groups of eight chunks, at
 // byte 512, where the writer's maps of a chunk come from the group and the
 // one before it: packets of every kind that cross the edge at every place of
@@ -340,29 +356,11 @@ TEST(GRunLengthStageTest, MatchesTheStateMachineWithLongPacketsAtEveryPlaceOfACh
 // that end in the first chunks of the second group or well after.
 TEST(GRunLengthStageTest, MatchesTheStateMachineWithPacketsAcrossTheEdgeOfEightChunks)
 {
-    const Bytes tails[] = {
-        {},
-        {250, 250, 250},
-        {7, 250, 250, 250, 9},
-        {7, 8, 8, 250, 250, 250},
-        {250, 250, 251, 251},
-        encShortPackets(3),
-        encShortPackets(70),
-        encShortPackets(600),
-    };
-    for (const size_t length : {1, 2, 3, 4, 5, 62, 63, 64, 65, 125, 126, 127, 128, 129, 130}) {
-        for (const bool repeat : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (repeat ? "a repeat of " : "a literal of ") << length);
-            const Bytes packet = repeat ? Bytes(length, static_cast<uint8_t>(240)) : encCounting(length, 1);
-            for (size_t before = 512 - std::min<size_t>(length + 1, 512); before <= 518; ++before) {
-                for (size_t t = 0; t < std::size(tails); ++t) {
-                    const Bytes row = encCat({encShortPackets(before), packet, tails[t]});
-                    ASSERT_EQ(encPackBitsOf(row), kv::test::plainPackBits(row))
-                        << before << " bytes before, tail " << t;
-                }
-            }
-        }
-    }
+    std::vector<Bytes> tails = encPacketTails();
+    tails.push_back(encShortPackets(600));
+    expectPacketsAsTheStateMachine(
+        {1, 2, 3, 4, 5, 62, 63, 64, 65, 125, 126, 127, 128, 129, 130},
+        [](size_t length) { return 512 - std::min<size_t>(length + 1, 512); }, 518, tails);
 }
 
 // Rows of packets of random lengths about the limits and the 64-byte chunks,
