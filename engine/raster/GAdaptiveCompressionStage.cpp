@@ -51,6 +51,9 @@ int32_t GAdaptiveCompressionStage::getRow(
     if (!readRow(rowNumber, repeatCount, rowsCovered, status)) return status;
     uint8_t* const row = m_row;
     const uint32_t c = m_rawBytes;
+    // The input buffers take turns: the rest of a short row is the row
+    // before's, which is the seed.
+    if (m_rowBytesRead < c) std::memcpy(row + m_rowBytesRead, m_seed + m_rowBytesRead, c - m_rowBytesRead);
 
     // s: bytes equal to the seed; r: bytes equal to their left neighbour.
     // Only the method taken makes its bitmap of the row. The row goes to

@@ -50,7 +50,10 @@ bool GRowEncoderStage::readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t
     uint32_t got = 0;
     status = m_source->getRow(m_row, rowNumber, got, repeatCount, rowsCovered);
     if (got == 0) return false;
-    invertBytes(m_row, m_rawBytes);
+    // A row shorter than the raw row leaves the rest as the row before had
+    // it, already inverted.
+    m_rowBytesRead = std::min(got, m_rawBytes);
+    invertBytes(m_row, m_rowBytesRead);
     if (m_padCount != 0) std::memset(m_row + m_rawBytes, 0, m_padCount);
     return true;
 }

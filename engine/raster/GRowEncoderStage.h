@@ -28,8 +28,9 @@ protected:
     // allocates the input row. False without a source.
     bool prepareInput(bool padded);
     // Reads the source's next row into the input row, inverted when flagged
-    // and followed by the zero padding. False (and nothing touched) when the
-    // source reports length 0.
+    // and followed by the zero padding; the bytes of a row shorter than the
+    // raw row stay after it as they were. False (and nothing touched) when
+    // the source reports length 0.
     bool readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status);
     // A block of `bytes` bytes with room to start on a 64-byte boundary, and
     // that start.
@@ -46,4 +47,6 @@ protected:
     uint32_t m_inputBytes = 0;  // the bytes of the input row
     uint32_t m_rawBytes = 0;    // c
     uint32_t m_padCount = 0;    // p
+    // The raw row's bytes the source handed out for the row read last.
+    uint32_t m_rowBytesRead = 0;
 };

@@ -198,8 +198,7 @@ TEST(GDeltaRowStageTest, EncodesRunsAndGapsAcrossTheEdgesOfWordsAsAPlainEncoderD
 // seed left with the row. Among the rows: ones whose 8 words of the bitmap
 // between changed ones are unchanged, ones equal to the row before, and
 // ones the source hands out shorter than the raw row, whose rest stays as
-// the row before had it (without the invert flag: with it, the stage
-// inverts those bytes again, as it always has, and nothing relies on that).
+// the row before had it, with the invert flag too.
 TEST(GDeltaRowStageTest, EncodesRowsPulledThroughGetRowAsAPlainEncoderDoes)
 {
     struct Case {
@@ -217,7 +216,7 @@ TEST(GDeltaRowStageTest, EncodesRowsPulledThroughGetRowAsAPlainEncoderDoes)
             {{1100, {{480, 32}, {1024, 40}}}, {1100, {{490, 22}, {1024, 3}}}}},
         {"unchanged first 8 words", 1100, true, {{1100, {{512, 1}}}, {1100, {{600, 300}}}}},
         {"rows equal to the row before", 700, true, {{700, {{37, 560}}}, {700, {}}, {700, {{100, 1}}}, {700, {}}}},
-        {"shorter rows", 700, false, {{700, {{0, 700}}}, {300, {{10, 20}}}, {640, {{600, 40}}}, {700, {{650, 50}}}}},
+        {"shorter rows", 700, true, {{700, {{0, 700}}}, {300, {{10, 20}}}, {640, {{600, 40}}}, {700, {{650, 50}}}}},
         {"a row of one word", 64, true, {{64, {{0, 64}}}, {64, {{63, 1}}}, {64, {{5, 5}}}}},
     };
     for (const int32_t invert : {0, 1}) {

@@ -740,6 +740,35 @@ TEST(GAdaptiveCompressionStageTest, RandomRowsRoundTripThroughOurDecoder)
     }
 }
 
+// A row the source hands out shorter than the raw row keeps the rest of
+// the row before as the printer holds it, with and without the invert flag
+// (the stage reads each row into the buffer the row before last was in).
+TEST(GAdaptiveCompressionStageTest, AShortRowKeepsTheRestOfTheRowBefore)
+{
+    std::mt19937 random(7);
+    const uint32_t width = 70;
+    std::vector<TestRowSource::Row> rows;
+    for (const uint32_t length : {width, 30u, 50u, 20u, width, 10u}) {
+        Bytes row(length);
+        for (auto& b : row)
+            b = static_cast<uint8_t>(random());
+        rows.push_back({row, 1});
+    }
+    for (const int32_t invert : {0, 1}) {
+        const auto out = encAdaptive(rows, static_cast<int>(width), 1, invert);
+        ASSERT_EQ(out.size(), rows.size());
+        Bytes printer(width, 0);
+        Bytes expected(width, 0);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            for (size_t i = 0; i < rows[k].bytes.size(); ++i)
+                expected[i] = static_cast<uint8_t>(invert != 0 ? ~rows[k].bytes[i] : rows[k].bytes[i]);
+            const auto decoded = encApplyAdaptive(out[k].bytes, printer);
+            ASSERT_EQ(decoded.size(), 1u) << "row " << k;
+            EXPECT_EQ(decoded[0], expected) << "row " << k << " invert " << invert;
+        }
+    }
+}
+
 // A block carries at most 65 535 data bytes. A wide row that would go
 // unencoded goes by run length when that fits; a delta after it still
 // compares with the printer's seed; a row that no method fits ends the rows
