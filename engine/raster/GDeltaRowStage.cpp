@@ -416,22 +416,14 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
             // command byte and any extension bytes on their own. When the
             // word before has a changed byte (the margin of a line of text
             // ends in the row's first word, whose word -1 is all ones), the
-            // offset is under 128 and takes one extension byte at most.
-            const auto place = static_cast<uint32_t>(_tzcnt_u64(first));
-            if (before != 0) {
-                const uint32_t offset = place + static_cast<uint32_t>(__builtin_clzll(before));
-                const uint64_t ahead = (changed >> place) | ((at.bits[w + 1] << 1) << (63 - place));
-                const auto count = static_cast<uint32_t>(_tzcnt_u64(~ahead | 0x100)) - 1;
-                if (offset < 31) {
-                    *o++ = static_cast<uint8_t>((count << 5) + offset);
-                } else {
-                    o[0] = static_cast<uint8_t>((count << 5) | 31);
-                    o[1] = static_cast<uint8_t>(offset - 31);
-                    o += 2;
-                }
-            } else {
-                o = deltaFarHeader(at.bits, w, base + place, o);
-            }
+            // offset runs from that word's last changed byte, here rather
+            // than out of the loop.
+            const uint32_t start = base + static_cast<uint32_t>(_tzcnt_u64(first));
+            if (before != 0)
+                o = deltaHeader(
+                    o, pieceLength(at.bits, start), start - base + static_cast<uint32_t>(__builtin_clzll(before)));
+            else
+                o = deltaFarHeader(at.bits, w, start, o);
             starts ^= first;
         }
     }
