@@ -476,10 +476,13 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint64_t* starts, uint8_t* o)
 {
+    // A row equal to its seed, blank paper after blank paper, goes out as no
+    // command and stores nothing: a row read after its stores waits for
+    // every store before them to reach the cache.
+    if (count == 0 || kv::platform::byte_runs::sameBytes512(row, seed, count)) return o;
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
     bits[-1] = ~uint64_t {0};
     bits[words] = 0;
-    if (words == 0) return o;
     const uint32_t wholeWords = count / 64;
     // The bitmap first, the seed becoming the row: a row equal to its seed
     // ends here.
