@@ -484,22 +484,14 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     bits[-1] = ~uint64_t {0};
     bits[words] = 0;
     const uint32_t wholeWords = count / 64;
-    // The bitmap first, the seed becoming the row: a row equal to its seed
-    // ends here.
-    uint64_t any = 0;
+    // The bitmap first, the seed becoming the row.
     __m512i data = _mm512_setzero_si512();
-    for (uint32_t w = 0; w < wholeWords; ++w) {
-        const uint64_t changed = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
-        bits[w] = changed;
-        any |= changed;
-    }
+    for (uint32_t w = 0; w < wholeWords; ++w)
+        bits[w] = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
     if (wholeWords < words) {
         const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
-        const uint64_t changed = changedWord(row, seed, wholeWords * 64, in, false, data);
-        bits[wholeWords] = changed;
-        any |= changed;
+        bits[wholeWords] = changedWord(row, seed, wholeWords * 64, in, false, data);
     }
-    if (any == 0) return o;
 
     const DeltaVectors v {
         loadBytes64(kDeltaWindowBytes),
