@@ -297,21 +297,17 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaFarHeader(
 inline uint64_t bitsAcross(uint64_t high, uint64_t low, unsigned n) { return (high << n) | (low >> (64 - n)); }
 
 // Bit k set when place `at` + k of `row` differs from `seed`, for the
-// places of `in`; stores the row's over the seed's and answers the row's
-// bytes in `bytes`.
+// places of `in`; answers the row's bytes in `bytes`. The seed is left as
+// it was: the word loop stores the row's changed words over it.
 KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
-    const uint8_t* row, uint8_t* seed, uint32_t at, __mmask64 in, bool whole, __m512i& bytes)
+    const uint8_t* row, const uint8_t* seed, uint32_t at, __mmask64 in, bool whole, __m512i& bytes)
 {
     if (whole) {
         bytes = kv::platform::byte_runs::loadJustWritten512(row + at);
-        const __m512i old = _mm512_loadu_si512(seed + at);
-        _mm512_storeu_si512(seed + at, bytes);
-        return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
+        return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, _mm512_loadu_si512(seed + at)));
     }
     bytes = _mm512_maskz_loadu_epi8(in, row + at);
-    const __m512i old = _mm512_maskz_loadu_epi8(in, seed + at);
-    _mm512_mask_storeu_epi8(seed + at, in, bytes);
-    return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, old));
+    return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, _mm512_maskz_loadu_epi8(in, seed + at)));
 }
 
 // The piece starts of each of the `words` words of the bitmap `bits` (word
@@ -484,7 +480,7 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     bits[-1] = ~uint64_t {0};
     bits[words] = 0;
     const uint32_t wholeWords = count / 64;
-    // The bitmap first, the seed becoming the row.
+    // The bitmap first.
     __m512i data = _mm512_setzero_si512();
     for (uint32_t w = 0; w < wholeWords; ++w)
         bits[w] = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
@@ -509,16 +505,26 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     deltaStarts(bits, words, starts);
     DeltaWords at {row, bits, starts, o};
     uint32_t w = 0;
-    // Words with 64 bytes or more after them: whole stores. The row's
-    // bytes come from the seed, stored whole a moment ago.
+    // Words with 64 bytes or more after them: whole stores. Each changed
+    // word of the row goes over the seed's here rather than in the bitmap
+    // pass, whose stores the starts and the word loop read behind.
+    const auto rowWord = [row, seed](uint32_t word) KV_COMPRESS_BYTES_LAMBDA {
+        const __m512i bytes = _mm512_loadu_si512(row + size_t {word} * 64);
+        _mm512_storeu_si512(seed + size_t {word} * 64, bytes);
+        return bytes;
+    };
     for (; w + 2 <= wholeWords; ++w)
         if (const uint64_t changed = bits[w]; changed != 0)
-            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(seed + w * 64), true);
+            deltaWord(at, v, w, (bits + w)[-1], changed, rowWord(w), true);
     for (; w < wholeWords; ++w)
         if (const uint64_t changed = bits[w]; changed != 0)
-            deltaWord(at, v, w, (bits + w)[-1], changed, _mm512_loadu_si512(seed + w * 64), false);
+            deltaWord(at, v, w, (bits + w)[-1], changed, rowWord(w), false);
     // The last word, partial, as it was loaded.
-    if (w < words && bits[w] != 0) deltaWord(at, v, w, (bits + w)[-1], bits[w], data, false);
+    if (w < words && bits[w] != 0) {
+        const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - w * 64));
+        _mm512_mask_storeu_epi8(seed + size_t {w} * 64, in, data);
+        deltaWord(at, v, w, (bits + w)[-1], bits[w], data, false);
+    }
     return at.o;
 }
 #endif
