@@ -2,6 +2,7 @@
 
 #include "platform/threads/Thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -267,9 +268,10 @@ LRESULT dispatch(const MSG* m, bool wide)
     return callProcedure(m->hwnd, m->message, m->wParam, m->lParam);
 }
 
-// How often a wait for another process's answer looks whether that process
-// still has the window.
-constexpr auto kRemoteCheck = std::chrono::milliseconds(250);
+// How often a wait for an answer looks whether the window is still there:
+// another process's, or one of this process whose thread may never take the
+// message once the window is gone.
+constexpr auto kAnswerCheck = std::chrono::milliseconds(250);
 
 enum class SendOutcome {
     eAnswered,
@@ -311,8 +313,10 @@ SendOutcome sendAndWait(
             remoteSends().byTicket.erase(ticket);
             return SendOutcome::eNoWindow;
         }
-    } else {
-        auto target = queueOf(thread);
+    }
+    std::shared_ptr<Queue> target;
+    if (!remote) {
+        target = queueOf(thread);
         if (!target) return SendOutcome::eNoWindow;
         std::lock_guard guard(target->lock);
         if (!target->alive) return SendOutcome::eNoWindow;
@@ -324,6 +328,20 @@ SendOutcome sendAndWait(
         std::lock_guard guard(remoteSends().lock);
         remoteSends().byTicket.erase(ticket);
     };
+    // A send to a window of this process destroyed before its thread took
+    // the message is taken back: that thread may never look at its queue
+    // again (it destroyed the window and left its message loop, or the
+    // window went while the send was on its way). A message already taken
+    // is answered as usual.
+    auto withdrawn = [&] {
+        if (remote || threadOf(hwnd) != 0) return false;
+        std::lock_guard guard(target->lock);
+        auto it = std::find(target->sent.begin(), target->sent.end(), s);
+        if (it == target->sent.end()) return false;
+        target->sent.erase(it);
+        return true;
+    };
+    if (withdrawn()) return SendOutcome::eNoWindow;
     for (;;) {
         handleSent(*self);
         std::unique_lock guard(self->lock);
@@ -340,14 +358,11 @@ SendOutcome sendAndWait(
             forget();
             return SendOutcome::eTimedOut;
         }
-        const Clock::time_point until = remote ? std::min(deadline, now + kRemoteCheck) : deadline;
-        if (until == Clock::time_point::max())
-            self->changed.wait(guard, [&] { return s->done || !self->sent.empty(); });
-        else
-            self->changed.wait_until(guard, until, [&] { return s->done || !self->sent.empty(); });
-        if (remote && !s->done && self->sent.empty()) {
+        self->changed.wait_until(
+            guard, std::min(deadline, now + kAnswerCheck), [&] { return s->done || !self->sent.empty(); });
+        if (!s->done && self->sent.empty()) {
             guard.unlock();
-            if (!remoteAlive(hwnd)) {
+            if (remote ? !remoteAlive(hwnd) : withdrawn()) {
                 forget();
                 return SendOutcome::eNoWindow;
             }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -150,6 +153,30 @@ TEST_F(MessagesTest, SendingToAWindowOfAnEndedThreadFailsAtOnce)
     EXPECT_EQ(SendMessageA(orphan, WM_USER + 1, 0, 0), 0);
     EXPECT_FALSE(PostMessageA(orphan, WM_USER + 1, 0, 0));
     EXPECT_FALSE(m_log.has(WM_USER + 1));
+}
+
+// A thread that destroys its window while another thread's send to it
+// waits in its queue, and then looks at its queue no more (it waits for
+// that thread), does not leave the sender waiting: the send answers 0.
+TEST_F(MessagesTest, ASendToAWindowDestroyedBeforeItsThreadTookTheMessageAnswersZero)
+{
+    HWND hwnd = makeWindow();
+    ASSERT_NE(hwnd, nullptr);
+    auto answer = std::make_shared<std::promise<LRESULT>>();
+    std::future<LRESULT> answered = answer->get_future();
+    std::thread sender([hwnd, answer] { answer->set_value(SendMessageA(hwnd, WM_USER + 20, 0, 0)); });
+    Sleep(50);  // the send waits in this thread's queue
+    EXPECT_TRUE(DestroyWindow(hwnd));
+    if (answered.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        sender.detach();
+        FAIL() << "the send to the destroyed window still waits";
+    }
+    sender.join();
+    EXPECT_EQ(answered.get(), 0);
+    EXPECT_FALSE(m_log.has(WM_USER + 20));
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(m_log.has(WM_USER + 20)) << "the withdrawn send is not handled later";
 }
 
 TEST_F(MessagesTest, DestroyedHandlesAreDeadAndNotReused)
