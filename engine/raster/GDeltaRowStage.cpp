@@ -450,10 +450,11 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 }
 
 // A row's commands where the processor can compress bytes, 64 bytes of the
-// row at a time: the whole row is compared with the seed and copied over it
-// first, so that the commands of a word, which depend on the bitmap words on
-// both sides, take those from the bitmap in memory, and the piece starts of
-// the words are found 8 words at a time. The commands are the row's changed
+// row at a time: the whole row is compared with the seed first, so that
+// the commands of a word, which depend on the bitmap words on both sides,
+// take those from the bitmap in memory, and the piece starts of the words
+// are found 8 words at a time; the changed words then go over the seed's
+// one by one as their commands are written. The commands are the row's changed
 // bytes in order, each piece's first after the piece's command byte: both
 // are laid out by place, the command bytes taken from tables by the bits
 // around each place, then interleaved and compressed to the bytes that go
