@@ -316,8 +316,17 @@ TEST(KvbusToolTest, TheDebugWindowsCommandWordsActOnAWindowOfAnotherProcess)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(run("debug killall", &status), "");
     EXPECT_EQ(status, 0);
+    // The window goes first, then its program ends: a failure says which
+    // did not happen.
+    const auto closing = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FindWindowA("DBWindow_WndClass", nullptr) && std::chrono::steady_clock::now() < closing)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool closed = FindWindowA("DBWindow_WndClass", nullptr) == nullptr;
+    EXPECT_TRUE(closed) << "the window is still open after killall";
     open.join();
-    EXPECT_TRUE(WIFEXITED(openStatus) && WEXITSTATUS(openStatus) == 0) << openStatus << "\n" << log;
+    EXPECT_TRUE(WIFEXITED(openStatus) && WEXITSTATUS(openStatus) == 0)
+        << openStatus << (closed ? ", its window closed" : "") << "\n"
+        << log;
 }
 
 namespace {
