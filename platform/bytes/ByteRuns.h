@@ -678,10 +678,12 @@ KV_COMPRESS_BYTES_FUNCTION inline bool sameBytes512(const uint8_t* row, const ui
 }
 
 // The 64-bit word at `word` as a mask, loaded straight into a mask
-// register. GCC loads a mask read from memory into a general register and
-// moves it across, and the move takes the port that the byte compresses,
-// expands and permutes share; so does a word broadcast from a general
-// register, which broadcastWord512 loads from memory instead.
+// register: one instruction where GCC loads a mask read from memory into a
+// general register and moves it across. Either way the mask register is
+// written through the port that the byte compresses, expands and permutes
+// share, as measured on the processors the loops are tuned on. A word
+// broadcast from a general register takes that port too, where one
+// broadcast from memory, as broadcastWord512 does, takes none.
 KV_COMPRESS_BYTES_FUNCTION inline __mmask64 loadMask64(const uint64_t* word)
 {
     __mmask64 mask;
