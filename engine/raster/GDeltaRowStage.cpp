@@ -473,22 +473,27 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
     const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint64_t* starts, uint8_t* o)
 {
-    // A row equal to its seed, blank paper after blank paper, goes out as no
-    // command and stores nothing: a row read after its stores waits for
-    // every store before them to reach the cache.
-    if (count == 0 || kv::platform::byte_runs::sameBytes512(row, seed, count)) return o;
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
     bits[-1] = ~uint64_t {0};
     bits[words] = 0;
+    if (words == 0) return o;
     const uint32_t wholeWords = count / 64;
-    // The bitmap first.
+    // The bitmap first, with nothing stored over the seed yet: a row equal
+    // to its seed, blank paper after blank paper, ends here.
+    uint64_t any = 0;
     __m512i data = _mm512_setzero_si512();
-    for (uint32_t w = 0; w < wholeWords; ++w)
-        bits[w] = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
+    for (uint32_t w = 0; w < wholeWords; ++w) {
+        const uint64_t changed = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
+        bits[w] = changed;
+        any |= changed;
+    }
     if (wholeWords < words) {
         const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
-        bits[wholeWords] = changedWord(row, seed, wholeWords * 64, in, false, data);
+        const uint64_t changed = changedWord(row, seed, wholeWords * 64, in, false, data);
+        bits[wholeWords] = changed;
+        any |= changed;
     }
+    if (any == 0) return o;
 
     const DeltaVectors v {
         loadBytes64(kDeltaWindowBytes),

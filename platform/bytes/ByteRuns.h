@@ -650,33 +650,6 @@ KV_COMPRESS_BYTES_FUNCTION inline bool allLikeFirst512(const uint8_t* bytes, siz
     return _mm512_test_epi64_mask(differing, differing) == 0;
 }
 
-// Whether the `count` bytes (1 or more) at `row`, most likely just
-// written, equal those at `other`, where hasCompressBytes() holds; as
-// allLikeFirst512 looks, and with no store, so that a row found equal
-// leaves no work behind it.
-KV_COMPRESS_BYTES_FUNCTION inline bool sameBytes512(const uint8_t* row, const uint8_t* other, size_t count)
-{
-    if (count <= 64) {
-        const __mmask64 in = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count));
-        return _mm512_mask_cmpneq_epi8_mask(in, _mm512_maskz_loadu_epi8(in, row), _mm512_maskz_loadu_epi8(in, other)) ==
-            0;
-    }
-    if (_mm512_cmpneq_epi8_mask(loadJustWritten512(row), _mm512_loadu_si512(other)) != 0) return false;
-    constexpr int kOrDifference = 0xF0 | (0xCC ^ 0xAA);
-    __m512i differing = _mm512_setzero_si512();
-    size_t k = 64;
-    for (; k + 64 <= count; k += 64)
-        differing = _mm512_ternarylogic_epi64(
-            differing, loadJustWritten512(row + k), _mm512_loadu_si512(other + k), kOrDifference);
-    if (k < count) {
-        const __mmask64 in = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count - k));
-        if (_mm512_mask_cmpneq_epi8_mask(
-                in, _mm512_maskz_loadu_epi8(in, row + k), _mm512_maskz_loadu_epi8(in, other + k)) != 0)
-            return false;
-    }
-    return _mm512_test_epi64_mask(differing, differing) == 0;
-}
-
 // The 64-bit word at `word` as a mask, loaded straight into a mask
 // register: one instruction where GCC loads a mask read from memory into a
 // general register and moves it across. Either way the mask register is

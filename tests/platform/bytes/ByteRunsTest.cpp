@@ -127,30 +127,6 @@ TEST(ByteRunsTest, FindsRowsOfOneByteAtEveryLength)
         }
     }
 }
-
-// The look for a row equal to another at the same lengths: equal rows are
-// found equal whatever follows them, and a change at any place, the first
-// and the last included, is found.
-TEST(ByteRunsTest, FindsRowsEqualToAnotherAtEveryLength)
-{
-    if (!kv::platform::byte_runs::hasCompressBytes()) GTEST_SKIP() << "no byte compress on this processor";
-    for (const size_t length : {1u, 2u, 63u, 64u, 65u, 127u, 128u, 129u, 191u, 192u, 193u, 638u, 8193u}) {
-        SCOPED_TRACE(testing::Message() << "length " << length);
-        std::vector<uint8_t> row(length + 1);
-        for (size_t k = 0; k < length; ++k)
-            row[k] = static_cast<uint8_t>(k * 7 + 3);
-        std::vector<uint8_t> other = row;
-        row[length] = 0x55;
-        other[length] = 0xAA;
-        EXPECT_TRUE(kv::platform::byte_runs::sameBytes512(row.data(), other.data(), length));
-        for (size_t place = 0; place < length; ++place) {
-            other[place] ^= 0x80;
-            ASSERT_FALSE(kv::platform::byte_runs::sameBytes512(row.data(), other.data(), length))
-                << "other at " << place;
-            other[place] ^= 0x80;
-        }
-    }
-}
 #endif
 
 TEST(ByteRunsTest, CountsAndReadsBitsAcrossWords)
