@@ -6,6 +6,7 @@
 #include "platform/rw/RWPersistence.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -25,9 +26,27 @@ bool isPalette(const RWCollectable& object)
 // they stand.
 uint32_t shiftSpan(uint8_t* out, const uint8_t* row, uint32_t first, uint32_t shift, uint32_t length, uint32_t last)
 {
-    for (uint32_t i = 0; i < length; ++i) {
+    if (shift == 0) {
+        std::memcpy(out, row + first, length);
+        return length;
+    }
+    // Eight bytes at a time while the byte after them still holds pixels:
+    // the bytes read as one big-endian word, so that its bits move across
+    // its bytes.
+    const auto bigEndian = [](uint64_t word) {
+        if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+        return word;
+    };
+    uint32_t i = 0;
+    for (; i + 8 <= length && first + i + 8 <= last; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + first + i, 8);
+        word = bigEndian(bigEndian(word) << shift | uint64_t {row[first + i + 8]} >> (8 - shift));
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < length; ++i) {
         const uint32_t k = first + i;
-        const uint32_t next = shift != 0 && k + 1 <= last ? row[k + 1] >> (8 - shift) : 0;
+        const uint32_t next = k + 1 <= last ? row[k + 1] >> (8 - shift) : 0;
         out[i] = static_cast<uint8_t>((row[k] << shift) | next);
     }
     return length;

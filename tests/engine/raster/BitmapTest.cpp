@@ -113,6 +113,38 @@ TEST(BitmapTest, RowFormats)
     EXPECT_EQ(oneBit.bytesForSpan(3, 11), 1u);
 }
 
+// Spans of wide packed rows from every start within a byte: each output
+// byte holds the span's pixels from the start on, and the bits after its
+// last pixel as the row holds them.
+TEST(BitmapTest, PackedSpansOfWideRowsFromEveryBitOffset)
+{
+    const int width = 333;
+    Bytes pixels(static_cast<size_t>(width + 7) / 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>((i * 37 + 11) ^ (i >> 2));
+    const auto bitAt = [&](uint32_t bit) { return bit < pixels.size() * 8 ? pixels[bit / 8] >> (7 - bit % 8) & 1 : 0; };
+    for (uint8_t bits : {1, 4}) {
+        const int pixelsWide = width * 8 / bits / 8;
+        const GBitmap bitmap(describe(pixels, pixelsWide, 1, bits));
+        for (int x0 : {0, 1, 2, 3, 5, 7, 8, 9, 15, 64, 65}) {
+            for (int x1 : {x0 + 1, x0 + 9, x0 + 70, x0 + 71, pixelsWide - 1, pixelsWide}) {
+                if (x1 > pixelsWide || x1 <= x0) continue;
+                const uint32_t length = (static_cast<uint32_t>(x1 - x0) * bits + 7) / 8;
+                // The bits after the last pixel are the row's up to its last
+                // byte that holds pixels of the span, then zero.
+                const uint32_t lastBit = (static_cast<uint32_t>(x1) * bits - 1) / 8 * 8 + 8;
+                Bytes expected(length, 0);
+                for (uint32_t k = 0; k < length * 8; ++k) {
+                    const uint32_t from = static_cast<uint32_t>(x0) * bits + k;
+                    if (from < lastBit && bitAt(from) != 0) expected[k / 8] |= static_cast<uint8_t>(0x80 >> (k % 8));
+                }
+                EXPECT_EQ(row(bitmap, x0, x1, 0, eRowFormat_Gray), expected)
+                    << int {bits} << "-bit pixels " << x0 << " to " << x1;
+            }
+        }
+    }
+}
+
 TEST(BitmapTest, PlanarRowsAndBottomUpAddressing)
 {
     // Three 1-bit planes of one row: pixel 0 has plane bits (1, 0, 1), pixel 1 (0, 1, 1), pixel 2 (1, 1, 0).
