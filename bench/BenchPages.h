@@ -91,7 +91,8 @@ inline const Page& blankPage()
 }
 
 // Hands out a page's rows, one getRow call a row, as the first stage of a
-// chain would.
+// chain would; it lends them from the page, as the bitmap's first stage
+// lends a bitmap's rows it reads as they are stored.
 class PageSource : public GScanLineStage {
 public:
     explicit PageSource(const Page& page) : m_page(page) { }
@@ -108,6 +109,20 @@ public:
         std::memcpy(buffer, m_page.row(m_next++), m_page.rowBytes);
         length = m_page.rowBytes;
         return 0;
+    }
+    const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
+        uint8_t& rowsCovered, int32_t& status) override
+    {
+        status = 0;
+        repeatCount = 1;
+        rowsCovered = 1;
+        rowNumber = static_cast<int16_t>(m_next);
+        if (m_next >= kPageHeight) {
+            length = 0;
+            return buffer;
+        }
+        length = m_page.rowBytes;
+        return m_page.row(m_next++);
     }
     uint32_t bytesPerRow() override { return m_page.rowBytes; }
     void bounds(GRect& out) override

@@ -110,6 +110,11 @@ uint32_t GBitmap::getScanLine(uint8_t* buffer, int x0, int x1, int row, int32_t 
     return m_body != nullptr ? m_body->convertScanLine(buffer, x0, x1, row, format) : 0;
 }
 
+const uint8_t* GBitmap::storedScanLine(int x0, int x1, int row, int32_t format, uint32_t& length) const
+{
+    return m_body != nullptr ? m_body->storedScanLine(x0, x1, row, format, length) : nullptr;
+}
+
 void GBitmap::setPalette(GPaletteTable* palette)
 {
     if (m_body != nullptr)

@@ -45,6 +45,9 @@ public:
     uint32_t bytesForSpan(int x0, int x1) const;
     // The body's row conversion; answers the bytes written.
     uint32_t getScanLine(uint8_t* buffer, int x0, int x1, int row, int32_t format) const;
+    // Where the bytes getScanLine would write lie in the body, when it would
+    // copy them as they are stored; else null.
+    const uint8_t* storedScanLine(int x0, int x1, int row, int32_t format, uint32_t& length) const;
     uint32_t expandedSize() const;
     // The body deletes its old palette and takes this one.
     void setPalette(GPaletteTable* palette);

@@ -26,10 +26,6 @@ bool isPalette(const RWCollectable& object)
 // they stand.
 uint32_t shiftSpan(uint8_t* out, const uint8_t* row, uint32_t first, uint32_t shift, uint32_t length, uint32_t last)
 {
-    if (shift == 0) {
-        std::memcpy(out, row + first, length);
-        return length;
-    }
     // Eight bytes at a time while the byte after them still holds pixels:
     // the bytes read as one big-endian word, so that its bits move across
     // its bytes.
@@ -342,24 +338,68 @@ const uint8_t* GBitmapImp::planeRow(int stored, int plane) const
     return m_data + start;
 }
 
-uint32_t GBitmapImp::convertScanLine(uint8_t* buffer, int x0, int x1, int y, int32_t format) const
+uint32_t GBitmapImp::spanRows(int x0, int x1, int y, const uint8_t* rows[3]) const
 {
     if (x0 == x1) return 0;
     if (x0 < 0 || x1 < x0 || x1 > m_bounds.width() || m_compression != eCompression_None) return 0;
     const uint32_t planesUsed = (m_bitsPerPixel == 1 || m_bitsPerPixel == 8) && m_planes == 3 ? 3 : 1;
     if (planesUsed == 1 && m_planes != 1) return 0;
     const int stored = m_bottomUp != 0 ? m_bounds.bottom() - y - 1 : y;
-    const uint8_t* rows[3] = {};
     for (uint32_t p = 0; p < planesUsed; ++p)
         if ((rows[p] = planeRow(stored, static_cast<int>(p))) == nullptr) return 0;
     if ((static_cast<uint64_t>(x1) * m_bitsPerPixel + 7) / 8 > m_paddedRowBytes) return 0;
+    return planesUsed;
+}
 
+bool GBitmapImp::swapsFor(int32_t format) const { return (m_rgbOrder == 1) != (format == eRowFormat_RGB); }
+
+bool GBitmapImp::graysFor(int32_t format) const
+{
+    return effectiveBitsPerPixel() == 24 && m_bitsPerPixel != 8 &&
+        (format == eRowFormat_Gray || format == eRowFormat_GrayInverted || format == eRowFormat_Inverted);
+}
+
+const uint8_t* GBitmapImp::asStored(const uint8_t* row, uint32_t planesUsed, int x0, int32_t format) const
+{
+    if (planesUsed != 1) return nullptr;
+    const auto first = static_cast<uint32_t>(x0);
+    switch (m_bitsPerPixel) {
+    case 1:
+        return first % 8 == 0 ? row + first / 8 : nullptr;
+    case 4:
+        return first % 2 == 0 ? row + first / 2 : nullptr;
+    case 8:
+        return row + first;
+    case 24:
+        return swapsFor(format) || graysFor(format) ? nullptr : row + 3 * size_t {first};
+    default:
+        return nullptr;
+    }
+}
+
+const uint8_t* GBitmapImp::storedScanLine(int x0, int x1, int y, int32_t format, uint32_t& length) const
+{
+    const uint8_t* rows[3] = {};
+    const uint32_t planesUsed = spanRows(x0, x1, y, rows);
+    const uint8_t* const at = asStored(rows[0], planesUsed, x0, format);
+    if (at != nullptr) length = (effectiveBitsPerPixel() * static_cast<uint32_t>(x1 - x0) + 7) / 8;
+    return at;
+}
+
+uint32_t GBitmapImp::convertScanLine(uint8_t* buffer, int x0, int x1, int y, int32_t format) const
+{
+    const uint8_t* rows[3] = {};
+    const uint32_t planesUsed = spanRows(x0, x1, y, rows);
+    if (planesUsed == 0) return 0;
     const uint8_t* row = rows[0];
     const uint32_t n = static_cast<uint32_t>(x1 - x0);
     const uint32_t length = (effectiveBitsPerPixel() * n + 7) / 8;
-    const bool swap = (m_rgbOrder == 1) != (format == eRowFormat_RGB);
-    const bool gray = effectiveBitsPerPixel() == 24 && m_bitsPerPixel != 8 &&
-        (format == eRowFormat_Gray || format == eRowFormat_GrayInverted || format == eRowFormat_Inverted);
+    if (const uint8_t* at = asStored(row, planesUsed, x0, format)) {
+        std::memcpy(buffer, at, length);
+        return length;
+    }
+    const bool swap = swapsFor(format);
+    const bool gray = graysFor(format);
     // The byte that holds pixel x1 - 1.
     const auto lastByte = static_cast<uint32_t>((static_cast<uint64_t>(x1) * m_bitsPerPixel - 1) / 8);
     auto bitAt = [&](const uint8_t* line, uint32_t pixel) { return (line[pixel / 8] >> (7 - pixel % 8)) & 1; };
@@ -389,10 +429,6 @@ uint32_t GBitmapImp::convertScanLine(uint8_t* buffer, int x0, int x1, int y, int
         return shiftSpan(buffer, row, k, s, length, lastByte);
     }
     case 8:
-        if (planesUsed == 1) {
-            std::memcpy(buffer, row + x0, n);
-            return n;
-        }
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t pixel = static_cast<uint32_t>(x0) + i;
             for (uint32_t c = 0; c < 3; ++c)
@@ -407,10 +443,6 @@ uint32_t GBitmapImp::convertScanLine(uint8_t* buffer, int x0, int x1, int y, int
             for (uint32_t i = 0; i < n; ++i, pixel += 3)
                 buffer[i] = grayOf(pixel[redAt], pixel[1], pixel[2 - redAt]);
             return n;
-        }
-        if (!swap) {
-            std::memcpy(buffer, pixel, 3 * static_cast<size_t>(n));
-            return length;
         }
         for (uint32_t i = 0; i < n; ++i, pixel += 3) {
             buffer[3 * i] = pixel[2];

@@ -77,6 +77,11 @@ public:
     // compressed body or a pixel layout the engine does not make answers 0
     // and writes nothing.
     uint32_t convertScanLine(uint8_t* buffer, int x0, int x1, int y, int32_t format) const;
+    // Where the bytes convertScanLine would write lie in the data, when it
+    // would copy them as they are stored (one plane, the span starting on a
+    // byte, no change of depth or order), and their count in `length`; else
+    // null and `length` untouched.
+    const uint8_t* storedScanLine(int x0, int x1, int y, int32_t format, uint32_t& length) const;
     // Replaces compressed data with its expansion: a zero-filled buffer of
     // padded row bytes x (height + 1). Answer false when the stream would
     // write outside the image, or was cut inside a run.
@@ -99,6 +104,17 @@ private:
     // Start of the plane of stored row `stored` when the whole row lies in
     // the data, else null.
     const uint8_t* planeRow(int stored, int plane) const;
+    // The stored rows of the planes that hold pixels x0 to x1 - 1 of row y,
+    // and how many planes the row formats read: 0 for a span the engine
+    // does not read.
+    uint32_t spanRows(int x0, int x1, int y, const uint8_t* rows[3]) const;
+    // The span from pixel x0 of a row read from `planesUsed` planes at
+    // `row`, when its bytes in `format` are those stored; else null.
+    const uint8_t* asStored(const uint8_t* row, uint32_t planesUsed, int x0, int32_t format) const;
+    // Whether `format` swaps the stored order of three components, and
+    // whether it takes one gray byte for three.
+    bool swapsFor(int32_t format) const;
+    bool graysFor(int32_t format) const;
 
     template <class Sink>
     void saveFields(Sink& sink) const;

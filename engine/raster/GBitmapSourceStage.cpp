@@ -77,12 +77,36 @@ int32_t GBitmapSourceStage::getRow(
         : m_bitmap.getScanLine(buffer, m_firstColumn, m_endColumn, m_row, m_rowFormat);
     ++m_row;
     if (produced == 0) return 0;
-    if ((m_rowFormat == eRowFormat_GrayInverted && m_grayConverted != 0) || m_rowFormat == eRowFormat_Inverted) {
+    if (invertsBytes()) {
         for (uint32_t i = 0; i < produced; ++i)
             buffer[i] = static_cast<uint8_t>(~buffer[i]);
     }
     length = produced;
     return 0;
+}
+
+bool GBitmapSourceStage::invertsBytes() const
+{
+    return (m_rowFormat == eRowFormat_GrayInverted && m_grayConverted != 0) || m_rowFormat == eRowFormat_Inverted;
+}
+
+const uint8_t* GBitmapSourceStage::lendRow(
+    uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status)
+{
+    status = 0;
+    if (m_row < m_endRow && !m_threePlanes && !invertsBytes()) {
+        uint32_t stored = 0;
+        if (const uint8_t* row = m_bitmap.storedScanLine(m_firstColumn, m_endColumn, m_row, m_rowFormat, stored)) {
+            repeatCount = 1;
+            rowsCovered = 1;
+            rowNumber = m_outputRow++;
+            ++m_row;
+            length = stored;
+            return row;
+        }
+    }
+    status = getRow(buffer, rowNumber, length, repeatCount, rowsCovered);
+    return buffer;
 }
 
 void GBitmapSourceStage::skipRows(int16_t count)

@@ -19,6 +19,9 @@ public:
 
     int32_t getRow(
         uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
+    // The bitmap's own row, where the format reads it as it is stored.
+    const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
+        uint8_t& rowsCovered, int32_t& status) override;
     void skipRows(int16_t count) override;
     uint32_t bytesPerRow() override { return m_bytesPerRow; }
     void bounds(GRect& out) override { out = m_sourceRect; }
@@ -29,6 +32,8 @@ private:
     // Gray bytes of a row of an 8-bit three-plane image, which the bitmap
     // converts to three bytes a pixel in every format.
     uint32_t grayOfPlanes(uint8_t* buffer);
+    // Whether each byte read is inverted after.
+    bool invertsBytes() const;
 
     int32_t m_rowFormat;
     GBitmap m_bitmap;

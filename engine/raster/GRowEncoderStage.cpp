@@ -55,7 +55,27 @@ bool GRowEncoderStage::readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t
     m_rowBytesRead = std::min(got, m_rawBytes);
     invertBytes(m_row, m_rowBytesRead);
     if (m_padCount != 0) std::memset(m_row + m_rawBytes, 0, m_padCount);
+    m_current = m_row;
     return true;
+}
+
+const uint8_t* GRowEncoderStage::takeRow(
+    int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status)
+{
+    if (m_invert != 0 || m_padCount != 0) return readRow(rowNumber, repeatCount, rowsCovered, status) ? m_row : nullptr;
+    uint32_t got = 0;
+    const uint8_t* row = m_source->lendRow(m_row, rowNumber, got, repeatCount, rowsCovered, status);
+    if (got == 0) return nullptr;
+    m_rowBytesRead = std::min(got, m_rawBytes);
+    if (got < m_rawBytes) {
+        // The rest of the row is the row before's, wherever that was: the
+        // source keeps a row it lent while it lives.
+        if (row != m_row) std::memcpy(m_row, row, got);
+        if (m_current != nullptr && m_current != m_row) std::memcpy(m_row + got, m_current + got, m_rawBytes - got);
+        row = m_row;
+    }
+    m_current = row;
+    return row;
 }
 
 uint8_t* GRowEncoderStage::allocateOnBoundary(std::unique_ptr<uint8_t[]>& block, uint32_t bytes)

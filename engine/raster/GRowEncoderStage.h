@@ -32,6 +32,11 @@ protected:
     // raw row stay after it as they were. False (and nothing touched) when
     // the source reports length 0.
     bool readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status);
+    // The next row as readRow reads it, for an encoder that only reads it:
+    // where the source holds it, when the source lends it and it needs
+    // neither inversion nor padding; else in the input row. Null (and
+    // nothing touched) when the source reports length 0.
+    const uint8_t* takeRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status);
     // A block of `bytes` bytes with room to start on a 64-byte boundary, and
     // that start.
     static uint8_t* allocateOnBoundary(std::unique_ptr<uint8_t[]>& block, uint32_t bytes);
@@ -49,4 +54,6 @@ protected:
     uint32_t m_padCount = 0;    // p
     // The raw row's bytes the source handed out for the row read last.
     uint32_t m_rowBytesRead = 0;
+    // Where the row read last is: the input row, or the source's own.
+    const uint8_t* m_current = nullptr;
 };

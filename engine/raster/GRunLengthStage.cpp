@@ -713,7 +713,7 @@ int32_t GRunLengthStage::getRow(
 {
     int32_t status = 0;
     length = 0;
-    if (readRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(m_row, buffer);
+    if (const uint8_t* row = takeRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(row, buffer);
     return status;
 }
 

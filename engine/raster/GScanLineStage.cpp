@@ -1,5 +1,12 @@
 #include "engine/raster/GScanLineStage.h"
 
+const uint8_t* GScanLineStage::lendRow(
+    uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status)
+{
+    status = getRow(buffer, rowNumber, length, repeatCount, rowsCovered);
+    return buffer;
+}
+
 void GScanLineStage::skipRows(int16_t) { }
 
 int32_t GScanLineStage::prepare()

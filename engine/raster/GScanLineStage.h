@@ -23,6 +23,13 @@ public:
     // the first stage's status, 0 from every stage the engine makes.
     virtual int32_t getRow(
         uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) = 0;
+    // As getRow, but a stage that holds the row, as getRow would write it,
+    // in memory of its own may answer where it is rather than write it into
+    // `buffer`; the bytes stay there, unchanged, while the stage lives.
+    // Answers where the row is, `buffer` or the stage's own, and sets
+    // `status` to what getRow would answer.
+    virtual const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
+        uint8_t& rowsCovered, int32_t& status);
     virtual void skipRows(int16_t count);
     // Answers 1 when the stage can work with its source, else 0 and the
     // stage must be dropped from the chain.

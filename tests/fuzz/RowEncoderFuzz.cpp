@@ -17,12 +17,27 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kMaxRows = 64;
 
-// Hands out the rows, each with its repeat count.
+// Hands out the rows, each with its repeat count; with `lends`, lends each
+// from a block of its own exactly as long.
 class RowFuzzSource : public GScanLineStage {
 public:
-    RowFuzzSource(const std::vector<Bytes>& rows, uint32_t rowBytes, uint8_t bits, bool repeats)
-        : m_rows(rows), m_rowBytes(rowBytes), m_bits(bits), m_repeats(repeats)
+    RowFuzzSource(const std::vector<Bytes>& rows, uint32_t rowBytes, uint8_t bits, bool repeats, bool lends)
+        : m_rows(rows), m_rowBytes(rowBytes), m_bits(bits), m_repeats(repeats), m_lends(lends)
     { }
+    const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
+        uint8_t& rowsCovered, int32_t& status) override
+    {
+        if (!m_lends || m_next >= m_rows.size())
+            return GScanLineStage::lendRow(buffer, rowNumber, length, repeatCount, rowsCovered, status);
+        status = 0;
+        rowNumber = static_cast<int16_t>(m_next);
+        rowsCovered = 1;
+        repeatCount = repeatOf(m_next);
+        length = m_rowBytes;
+        m_lent.push_back(std::make_unique<uint8_t[]>(m_rowBytes));
+        std::memcpy(m_lent.back().get(), m_rows[m_next++].data(), m_rowBytes);
+        return m_lent.back().get();
+    }
     int32_t getRow(
         uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override
     {
@@ -49,6 +64,8 @@ private:
     uint32_t m_rowBytes;
     uint8_t m_bits;
     bool m_repeats;
+    bool m_lends;
+    std::vector<std::unique_ptr<uint8_t[]>> m_lent;  // kept while the source lives
     size_t m_next = 0;
 };
 
@@ -89,6 +106,7 @@ void fuzzRowEncoders(const uint8_t* data, size_t size)
     const bool invert = (data[0] & 4) != 0;
     const uint8_t bits = (data[0] & 8) != 0 ? 1 : 8;
     const bool repeats = (data[0] & 16) != 0;
+    const bool lends = (data[0] & 32) != 0;
     const uint32_t rowBytes = ((static_cast<uint32_t>(data[1]) << 8 | data[2]) % 2048) + 1;
 
     Bytes stream;
@@ -121,7 +139,7 @@ void fuzzRowEncoders(const uint8_t* data, size_t size)
         row.resize((rowBytes + pad - 1) / pad * pad, 0);
         return row;
     };
-    RowFuzzSource source(rows, rowBytes, bits, repeats);
+    RowFuzzSource source(rows, rowBytes, bits, repeats, lends);
 
     GRunLengthStage runLength(pad, invert ? 1 : 0);
     rowEncodeAll(runLength, source, rows.size(), [&](size_t n, const Bytes& out, uint8_t repeat, uint8_t) {
@@ -129,7 +147,7 @@ void fuzzRowEncoders(const uint8_t* data, size_t size)
         rowCheck(repeat == source.repeatOf(n));
     });
 
-    RowFuzzSource deltaSource(rows, rowBytes, bits, repeats);
+    RowFuzzSource deltaSource(rows, rowBytes, bits, repeats, lends);
     GDeltaRowStage delta(pad, invert ? 1 : 0);
     Bytes seed(rowBytes, 0);
     rowEncodeAll(delta, deltaSource, rows.size(), [&](size_t n, const Bytes& out, uint8_t, uint8_t) {
@@ -139,7 +157,7 @@ void fuzzRowEncoders(const uint8_t* data, size_t size)
 
     // Whichever method the adaptive encoder picks for a row, its block holds
     // that method's plain encoding, against the seed the printer holds.
-    RowFuzzSource adaptiveSource(rows, rowBytes, bits, repeats);
+    RowFuzzSource adaptiveSource(rows, rowBytes, bits, repeats, lends);
     GAdaptiveCompressionStage adaptive(pad, invert ? 1 : 0);
     seed.assign(rowBytes, 0);
     rowEncodeAll(adaptive, adaptiveSource, rows.size(), [&](size_t n, const Bytes& out, uint8_t, uint8_t covered) {

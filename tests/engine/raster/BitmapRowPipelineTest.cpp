@@ -2,6 +2,7 @@
 #include "engine/graphics/GColorVector.h"
 #include "engine/graphics/GRGBColor.h"
 #include "engine/raster/GBitmap.h"
+#include "engine/raster/GBitmapImp.h"
 #include "engine/raster/GBitmapRowPipeline.h"
 #include "engine/raster/GBitmapSourceStage.h"
 #include "engine/raster/GClipStage.h"
@@ -325,6 +326,110 @@ TEST(GBitmapSourceStageTest, ReadsRowsInTheRowFormat)
 
     GBitmapSourceStage bgr(eRowFormat_Inverted, GRect(0, 0, 2, 1), pipeBitmap({1, 2, 3, 4}, 4, 1, 8));
     EXPECT_EQ(pullRows(bgr, 4).at(0).bytes, (Bytes {0xFE, 0xFD}));
+}
+
+// The source lends the bitmap's own row where the format reads it as it is
+// stored, and writes it where it converts it; either way the rows and their
+// numbers are those getRow writes.
+TEST(GBitmapSourceStageTest, LendsTheRowsItReadsAsTheyAreStored)
+{
+    Bytes oneBit(4 * 3);
+    Bytes color(3 * 5 * 3);
+    for (size_t i = 0; i < oneBit.size(); ++i)
+        oneBit[i] = static_cast<uint8_t>(i * 53 + 7);
+    for (size_t i = 0; i < color.size(); ++i)
+        color[i] = static_cast<uint8_t>(i * 29 + 3);
+    const struct {
+        const char* name;
+        const Bytes& pixels;
+        int width;
+        uint8_t bits;
+        int32_t bottomUp;
+        GRect rect;
+        int32_t format;
+        bool lent;
+    } cases[] = {
+        {"1-bit rows from a byte", oneBit, 32, 1, 0, GRect(8, 0, 29, 3), eRowFormat_Gray, true},
+        {"1-bit rows of a bottom-up bitmap", oneBit, 32, 1, 1, GRect(0, 0, 32, 3), eRowFormat_RGB, true},
+        {"1-bit rows from inside a byte", oneBit, 32, 1, 0, GRect(3, 0, 32, 3), eRowFormat_Gray, false},
+        {"1-bit rows inverted", oneBit, 32, 1, 0, GRect(0, 0, 32, 3), eRowFormat_Inverted, false},
+        {"24-bit rows in their stored order", color, 5, 24, 0, GRect(1, 1, 5, 3), eRowFormat_BGR, true},
+        {"24-bit rows swapped", color, 5, 24, 0, GRect(0, 0, 5, 3), eRowFormat_RGB, false},
+        {"24-bit rows to gray", color, 5, 24, 0, GRect(0, 0, 5, 3), eRowFormat_Gray, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GBitmapDescription d;
+        d.owned = 1;
+        d.data = new uint8_t[c.pixels.size()];
+        std::memcpy(d.data, c.pixels.data(), c.pixels.size());
+        d.dataSize = static_cast<uint32_t>(c.pixels.size());
+        d.bounds = GRect(0, 0, static_cast<int16_t>(c.width), 3);
+        d.bitsPerPixel = c.bits;
+        d.bottomUp = c.bottomUp;
+        const GBitmap bitmap(d);
+        const uint8_t* const data = bitmap.body()->data();
+        GBitmapSourceStage writer(c.format, c.rect, bitmap);
+        const std::vector<TestStageRow> written = pullRows(writer, 8);
+        ASSERT_EQ(written.size(), static_cast<size_t>(c.rect.height()));
+        GBitmapSourceStage lender(c.format, c.rect, bitmap);
+        Bytes buffer(lender.bytesPerRow());
+        for (size_t n = 0; n <= written.size(); ++n) {
+            int16_t number = -1;
+            uint32_t length = 0;
+            uint8_t repeat = 0;
+            uint8_t covered = 0;
+            int32_t status = -1;
+            const uint8_t* row = lender.lendRow(buffer.data(), number, length, repeat, covered, status);
+            EXPECT_EQ(status, 0);
+            if (n == written.size()) {
+                EXPECT_EQ(length, 0u) << "after the last row";
+                break;
+            }
+            EXPECT_EQ(Bytes(row, row + length), written[n].bytes) << "row " << n;
+            EXPECT_EQ(number, written[n].number) << "row " << n;
+            EXPECT_EQ(repeat, 1);
+            EXPECT_EQ(covered, 1);
+            const bool inBitmap = row >= data && row + length <= data + c.pixels.size();
+            EXPECT_EQ(inBitmap, c.lent) << "row " << n;
+            EXPECT_EQ(row == buffer.data(), !c.lent) << "row " << n;
+        }
+    }
+}
+
+// A 1-bit page straight from the bitmap into the run-length encoder, as a
+// page of text goes: each row's packets are those of the row as stored,
+// whether the source lends it (a span from a byte) or shifts it.
+TEST(BitmapRowPipelineTest, ABitmapsRowsGoStraightIntoTheEncoderAsTheyAreStored)
+{
+    const int width = 700;
+    const int height = 9;
+    const size_t rowBytes = (width + 7) / 8;
+    Bytes pixels(rowBytes * height, 0);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (i % 37 < 20) pixels[i] = static_cast<uint8_t>(i * 97 % 251);
+    const GBitmap bitmap = pipeBitmap(pixels, width, height, 1);
+    for (const int left : {0, 8, 5}) {
+        SCOPED_TRACE(testing::Message() << "from pixel " << left);
+        GRect destination(0, 0, static_cast<int16_t>(width - left), height);
+        GBitmapRowRequest request;
+        request.sourceRect = GRect(static_cast<int16_t>(left), 0, width, height);
+        request.destination = &destination;
+        request.bitmap = bitmap;
+        request.rowFormat = eRowFormat_Gray;
+        request.finalStage = new GRunLengthStage(1, 0);
+        GBitmapRowPipeline pipeline(request);
+        ASSERT_EQ(pipeChain(pipeline), (std::vector<std::string> {"GBitmapSourceStage", "GRunLengthStage"}));
+        const std::vector<TestStageRow> rows = pullRows(pipeline, height + 1);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            Bytes row((static_cast<size_t>(width - left) + 7) / 8);
+            ASSERT_EQ(bitmap.getScanLine(row.data(), left, width, y, eRowFormat_Gray), row.size());
+            Bytes packed(row.size() * 2 + 8);
+            packed.resize(GRunLengthStage::packBits(row.data(), static_cast<uint32_t>(row.size()), packed.data()));
+            EXPECT_EQ(rows[static_cast<size_t>(y)].bytes, packed) << "row " << y;
+        }
+    }
 }
 
 TEST(GBitmapSourceStageTest, SkipsRowsAndEndsAtTheEndRow)

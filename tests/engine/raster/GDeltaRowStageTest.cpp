@@ -198,7 +198,8 @@ TEST(GDeltaRowStageTest, EncodesRunsAndGapsAcrossTheEdgesOfWordsAsAPlainEncoderD
 // seed left with the row. Among the rows: ones whose 8 words of the bitmap
 // between changed ones are unchanged, ones equal to the row before, and
 // ones the source hands out shorter than the raw row, whose rest stays as
-// the row before had it, with the invert flag too.
+// the row before had it, with the invert flag too. The source writes each
+// row, or lends every row, or every other row.
 TEST(GDeltaRowStageTest, EncodesRowsPulledThroughGetRowAsAPlainEncoderDoes)
 {
     struct Case {
@@ -219,10 +220,11 @@ TEST(GDeltaRowStageTest, EncodesRowsPulledThroughGetRowAsAPlainEncoderDoes)
         {"shorter rows", 700, true, {{700, {{0, 700}}}, {300, {{10, 20}}}, {640, {{600, 40}}}, {700, {{650, 50}}}}},
         {"a row of one word", 64, true, {{64, {{0, 64}}}, {64, {{63, 1}}}, {64, {{5, 5}}}}},
     };
-    for (const int32_t invert : {0, 1}) {
+    for (const auto& [invert, lendEvery] : {std::pair {0, 0}, {1, 0}, {0, 1}, {0, 2}}) {
         for (const Case& c : kCases) {
             if (invert != 0 && !c.alsoInverted) continue;
-            const std::string what = std::string(c.name) + (invert != 0 ? ", inverted" : "");
+            const std::string what = std::string(c.name) + (invert != 0 ? ", inverted" : "") +
+                (lendEvery != 0 ? ", lending every " + std::to_string(lendEvery) : "");
             std::vector<TestRowSource::Row> sent;
             std::vector<Bytes> held;  // each row as the printer holds it
             Bytes row(c.width, 0);
@@ -238,6 +240,7 @@ TEST(GDeltaRowStageTest, EncodesRowsPulledThroughGetRowAsAPlainEncoderDoes)
                 held.push_back(printer);
             }
             TestRowSource source(GRect(0, 0, static_cast<int16_t>(c.width), 1), 8, sent);
+            source.lendEvery = static_cast<size_t>(lendEvery);
             GDeltaRowStage stage(1, invert);
             stage.setSource(&source);
             ASSERT_EQ(stage.prepare(), 1);

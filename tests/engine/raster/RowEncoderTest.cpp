@@ -108,15 +108,35 @@ std::vector<TestRowSource::Row> encRowsOf(const std::vector<Bytes>& rows)
 
 // Encodes rows of `width` 8-bit pixels through `stage` linked to a test
 // source.
-// With `exactly`, one result per row, empty ones included.
+// With `exactly`, one result per row, empty ones included. A stage of the
+// same kind and flags encodes the rows again from a source that lends them,
+// every row and every other row, into the same results.
 template <class Stage>
 std::vector<TestStageRow> encRun(
     Stage& stage, const std::vector<TestRowSource::Row>& rows, int width, bool exactly = false)
 {
-    TestRowSource source(GRect(0, 0, static_cast<int16_t>(width), static_cast<int16_t>(rows.size())), 8, rows);
+    const GRect bounds(0, 0, static_cast<int16_t>(width), static_cast<int16_t>(rows.size()));
+    const size_t limit = exactly ? rows.size() : rows.size() + 1;
+    TestRowSource source(bounds, 8, rows);
     stage.setSource(&source);
     EXPECT_EQ(stage.prepare(), 1);
-    return pullRows(stage, exactly ? rows.size() : rows.size() + 1, exactly);
+    const std::vector<TestStageRow> written = pullRows(stage, limit, exactly);
+    for (const size_t every : {1, 2}) {
+        Stage twin(stage.padMultiple(), stage.invert());
+        TestRowSource lender(bounds, 8, rows);
+        lender.lendEvery = every;
+        twin.setSource(&lender);
+        EXPECT_EQ(twin.prepare(), 1);
+        const std::vector<TestStageRow> lent = pullRows(twin, limit, exactly);
+        EXPECT_EQ(lent.size(), written.size()) << "lending every " << every;
+        for (size_t n = 0; n < std::min(lent.size(), written.size()); ++n) {
+            EXPECT_EQ(lent[n].bytes, written[n].bytes) << "row " << n << " lending every " << every;
+            EXPECT_EQ(lent[n].number, written[n].number) << "row " << n << " lending every " << every;
+            EXPECT_EQ(lent[n].repeat, written[n].repeat) << "row " << n << " lending every " << every;
+            EXPECT_EQ(lent[n].covered, written[n].covered) << "row " << n << " lending every " << every;
+        }
+    }
+    return written;
 }
 
 Bytes encPackBitsOf(const Bytes& row, uint16_t pad = 1, int32_t invert = 0)

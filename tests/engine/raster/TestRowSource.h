@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // A first stage that hands out fixed rows, each with its repeat count, over
-// given bounds and depth; it reports length 0 after the last row.
+// given bounds and depth; it reports length 0 after the last row. With
+// lendEvery n, every n-th row asked for by lendRow (from the first) is lent
+// from a block of its own exactly as long, so that a read past its end is
+// caught.
 class TestRowSource : public GScanLineStage {
 public:
     struct Row {
@@ -19,8 +23,11 @@ public:
 
     TestRowSource(GRect rect, uint8_t bits, std::vector<Row> rows) : m_rect(rect), m_bits(bits), m_rows(std::move(rows))
     {
-        for (const auto& row : m_rows)
+        for (const auto& row : m_rows) {
             m_largest = std::max<uint32_t>(m_largest, static_cast<uint32_t>(row.bytes.size()));
+            m_blocks.push_back(std::make_unique<uint8_t[]>(row.bytes.size()));
+            std::copy(row.bytes.begin(), row.bytes.end(), m_blocks.back().get());
+        }
     }
 
     int32_t getRow(
@@ -39,6 +46,18 @@ public:
         repeatCount = row.repeat;
         return 0;
     }
+    const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
+        uint8_t& rowsCovered, int32_t& status) override
+    {
+        if (lendEvery == 0 || m_next >= m_rows.size() || m_next % lendEvery != 0)
+            return GScanLineStage::lendRow(buffer, rowNumber, length, repeatCount, rowsCovered, status);
+        status = 0;
+        rowNumber = static_cast<int16_t>(m_next);
+        rowsCovered = 1;
+        repeatCount = m_rows[m_next].repeat;
+        length = static_cast<uint32_t>(m_rows[m_next].bytes.size());
+        return m_blocks[m_next++].get();
+    }
     void skipRows(int16_t count) override
     {
         ++skipCalls;
@@ -51,11 +70,13 @@ public:
 
     int skipCalls = 0;
     int skipped = 0;
+    size_t lendEvery = 0;
 
 private:
     GRect m_rect;
     uint8_t m_bits;
     std::vector<Row> m_rows;
+    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;  // the rows to lend
     size_t m_next = 0;
     uint32_t m_largest = 0;
 };
