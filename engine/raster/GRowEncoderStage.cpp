@@ -59,23 +59,16 @@ bool GRowEncoderStage::readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t
     return true;
 }
 
-const uint8_t* GRowEncoderStage::takeRow(
-    int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status)
+const uint8_t* GRowEncoderStage::shortRow(const uint8_t* row, uint32_t got)
 {
-    if (m_invert != 0 || m_padCount != 0) return readRow(rowNumber, repeatCount, rowsCovered, status) ? m_row : nullptr;
-    uint32_t got = 0;
-    const uint8_t* row = m_source->lendRow(m_row, rowNumber, got, repeatCount, rowsCovered, status);
     if (got == 0) return nullptr;
-    m_rowBytesRead = std::min(got, m_rawBytes);
-    if (got < m_rawBytes) {
-        // The rest of the row is the row before's, wherever that was: the
-        // source keeps a row it lent while it lives.
-        if (row != m_row) std::memcpy(m_row, row, got);
-        if (m_current != nullptr && m_current != m_row) std::memcpy(m_row + got, m_current + got, m_rawBytes - got);
-        row = m_row;
-    }
-    m_current = row;
-    return row;
+    m_rowBytesRead = got;
+    // The rest of the row is the row before's, wherever that was: the
+    // source keeps a row it lent while it lives.
+    if (row != m_row) std::memcpy(m_row, row, got);
+    if (m_current != nullptr && m_current != m_row) std::memcpy(m_row + got, m_current + got, m_rawBytes - got);
+    m_current = m_row;
+    return m_row;
 }
 
 uint8_t* GRowEncoderStage::allocateOnBoundary(std::unique_ptr<uint8_t[]>& block, uint32_t bytes)

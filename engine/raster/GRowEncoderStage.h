@@ -36,7 +36,20 @@ protected:
     // where the source holds it, when the source lends it and it needs
     // neither inversion nor padding; else in the input row. Null (and
     // nothing touched) when the source reports length 0.
-    const uint8_t* takeRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status);
+    const uint8_t* takeRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status)
+    {
+        if (m_invert != 0 || m_padCount != 0)
+            return readRow(rowNumber, repeatCount, rowsCovered, status) ? m_row : nullptr;
+        uint32_t got = 0;
+        const uint8_t* const row = m_source->lendRow(m_row, rowNumber, got, repeatCount, rowsCovered, status);
+        if (got < m_rawBytes || got == 0) return shortRow(row, got);
+        m_rowBytesRead = m_rawBytes;
+        m_current = row;
+        return row;
+    }
+    // takeRow's row of `got` bytes at `row`, shorter than the raw row (0:
+    // none), made whole in the input row.
+    const uint8_t* shortRow(const uint8_t* row, uint32_t got);
     // A block of `bytes` bytes with room to start on a 64-byte boundary, and
     // that start.
     static uint8_t* allocateOnBoundary(std::unique_ptr<uint8_t[]>& block, uint32_t bytes);
