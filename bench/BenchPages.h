@@ -91,8 +91,9 @@ inline const Page& blankPage()
 }
 
 // Hands out a page's rows, one getRow call a row, as the first stage of a
-// chain would; it lends them from the page, as the bitmap's first stage
-// lends a bitmap's rows it reads as they are stored.
+// chain would; it lends them from the page, and tells where the next is, as
+// the bitmap's first stage does with a bitmap's rows it reads as they are
+// stored.
 class PageSource : public GScanLineStage {
 public:
     explicit PageSource(const Page& page) : m_page(page) { }
@@ -124,6 +125,7 @@ public:
         length = m_page.rowBytes;
         return m_page.row(m_next++);
     }
+    const uint8_t* nextLentRow() override { return m_next < kPageHeight ? m_page.row(m_next) : nullptr; }
     uint32_t bytesPerRow() override { return m_page.rowBytes; }
     void bounds(GRect& out) override
     {

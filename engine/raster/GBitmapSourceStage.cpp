@@ -95,19 +95,28 @@ const uint8_t* GBitmapSourceStage::lendRow(
 {
     status = 0;
     if (m_row < m_endRow && !m_threePlanes && !invertsBytes()) {
-        uint32_t stored = 0;
-        if (const uint8_t* row = m_bitmap.storedScanLine(m_firstColumn, m_endColumn, m_row, m_rowFormat, stored)) {
+        uint32_t stored = m_aheadLength;
+        const uint8_t* const row = m_aheadRow == m_row
+            ? m_ahead
+            : m_bitmap.storedScanLine(m_firstColumn, m_endColumn, m_row, m_rowFormat, stored);
+        if (row != nullptr) {
             repeatCount = 1;
             rowsCovered = 1;
             rowNumber = m_outputRow++;
             ++m_row;
             length = stored;
+            m_aheadRow = m_row;
+            m_ahead = m_row < m_endRow
+                ? m_bitmap.storedScanLine(m_firstColumn, m_endColumn, m_row, m_rowFormat, m_aheadLength)
+                : nullptr;
             return row;
         }
     }
     status = getRow(buffer, rowNumber, length, repeatCount, rowsCovered);
     return buffer;
 }
+
+const uint8_t* GBitmapSourceStage::nextLentRow() { return m_aheadRow == m_row ? m_ahead : nullptr; }
 
 void GBitmapSourceStage::skipRows(int16_t count)
 {

@@ -22,6 +22,7 @@ public:
     // The bitmap's own row, where the format reads it as it is stored.
     const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
         uint8_t& rowsCovered, int32_t& status) override;
+    const uint8_t* nextLentRow() override;
     void skipRows(int16_t count) override;
     uint32_t bytesPerRow() override { return m_bytesPerRow; }
     void bounds(GRect& out) override { out = m_sourceRect; }
@@ -48,4 +49,9 @@ private:
     std::unique_ptr<GPaletteTable> m_invertedPalette;
     bool m_threePlanes = false;
     std::vector<uint8_t> m_planeRow;
+    // After a row lent, where the next row lies as stored (null when it
+    // is not lent), and which row that is.
+    const uint8_t* m_ahead = nullptr;
+    uint32_t m_aheadLength = 0;
+    int32_t m_aheadRow = INT32_MIN;
 };

@@ -470,8 +470,8 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 // the next multiple of 8 at or after byteBitWords(count), zero from word
 // byteBitWords(count) on) holds the bitmap, and `starts` (as many words
 // from word 0) the piece starts.
-KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
-    const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits, uint64_t* starts, uint8_t* o)
+KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits,
+    uint64_t* starts, uint8_t* o, const uint8_t* ahead)
 {
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
     bits[-1] = ~uint64_t {0};
@@ -519,9 +519,13 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(
         _mm512_storeu_si512(seed + size_t {word} * 64, bytes);
         return bytes;
     };
-    for (; w + 2 <= wholeWords; ++w)
+    // A line of the next row for each word, so that the next bitmap pass
+    // finds it near.
+    for (; w + 2 <= wholeWords; ++w) {
+        __builtin_prefetch(ahead + size_t {w} * 64, 0, 3);
         if (const uint64_t changed = bits[w]; changed != 0)
             deltaWord(at, v, w, (bits + w)[-1], changed, rowWord(w), true);
+    }
     for (; w < wholeWords; ++w)
         if (const uint64_t changed = bits[w]; changed != 0)
             deltaWord(at, v, w, (bits + w)[-1], changed, rowWord(w), false);
@@ -589,7 +593,7 @@ uint32_t GDeltaRowStage::encodeRowOn(const uint8_t* row, uint8_t* seed, uint8_t*
 #if defined(KV_BYTE_RUNS_AVX2)
     if (m_compressBytes)
         return static_cast<uint32_t>(
-            deltaRowCompress(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out) - out);
+            deltaRowCompress(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out, aheadOf(row)) - out);
 #endif
     return deltaRowByBitmap(row, seed, m_rawBytes, m_changes.data() + 1, out);
 }

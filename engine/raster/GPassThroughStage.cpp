@@ -10,6 +10,8 @@ int32_t GPassThroughStage::getRow(
     return m_source->getRow(buffer, rowNumber, length, repeatCount, rowsCovered);
 }
 
+const uint8_t* GPassThroughStage::nextLentRow() { return m_source != nullptr ? m_source->nextLentRow() : nullptr; }
+
 const uint8_t* GPassThroughStage::lendRow(
     uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status)
 {

@@ -12,4 +12,5 @@ public:
     // The source's row where the source lends it.
     const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
         uint8_t& rowsCovered, int32_t& status) override;
+    const uint8_t* nextLentRow() override;
 };

@@ -56,6 +56,7 @@ bool GRowEncoderStage::readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t
     invertBytes(m_row, m_rowBytesRead);
     if (m_padCount != 0) std::memset(m_row + m_rawBytes, 0, m_padCount);
     m_current = m_row;
+    m_ahead = nullptr;
     return true;
 }
 
@@ -68,6 +69,7 @@ const uint8_t* GRowEncoderStage::shortRow(const uint8_t* row, uint32_t got)
     if (row != m_row) std::memcpy(m_row, row, got);
     if (m_current != nullptr && m_current != m_row) std::memcpy(m_row + got, m_current + got, m_rawBytes - got);
     m_current = m_row;
+    m_ahead = nullptr;
     return m_row;
 }
 

@@ -32,6 +32,9 @@ protected:
     // raw row stay after it as they were. False (and nothing touched) when
     // the source reports length 0.
     bool readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status);
+    // The next row's place, as takeRow last learnt it, or `row` itself
+    // when there is none: a place the encoders may always ask the cache for.
+    const uint8_t* aheadOf(const uint8_t* row) const { return m_ahead != nullptr ? m_ahead : row; }
     // The next row as readRow reads it, for an encoder that only reads it:
     // where the source holds it, when the source lends it and it needs
     // neither inversion nor padding; else in the input row. Null (and
@@ -45,6 +48,7 @@ protected:
         if (got < m_rawBytes || got == 0) return shortRow(row, got);
         m_rowBytesRead = m_rawBytes;
         m_current = row;
+        m_ahead = row != m_row ? m_source->nextLentRow() : nullptr;
         return row;
     }
     // takeRow's row of `got` bytes at `row`, shorter than the raw row (0:
@@ -69,4 +73,7 @@ protected:
     uint32_t m_rowBytesRead = 0;
     // Where the row read last is: the input row, or the source's own.
     const uint8_t* m_current = nullptr;
+    // Where the source will lend the next row, when it knows: the encoders
+    // ask the cache for it as they work on this one. Null when unknown.
+    const uint8_t* m_ahead = nullptr;
 };

@@ -370,8 +370,8 @@ inline uint32_t rleNextStart(const uint64_t* starts, uint32_t from)
 
 // Apart from its caller, which answers rows of one byte without the frame
 // this one needs.
-__attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
-    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, uint32_t& packets)
+__attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(const uint8_t* in, uint32_t count,
+    uint8_t* out, uint32_t outBytes, uint64_t* scratch, uint32_t& packets, const uint8_t* ahead)
 {
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
     const uint32_t lastChunk = count / 64;  // the one holding place `count`
@@ -579,6 +579,9 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             else
                 _mm512_mask_storeu_epi8(o, _bzhi_u64(~uint64_t {0}, static_cast<uint32_t>(bytes)), packed);
             o += bytes;
+            // A line of the next row for each chunk written, so that its
+            // loads find it near when its equal neighbours are marked.
+            __builtin_prefetch(ahead + (rowAt - in) + 1, 0, 3);
             rowAt += 64;
             ++m;
             if (++w % 8 == 0) m += kRleMapBlock - 8;
@@ -663,14 +666,15 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
 // A row as packMarked writes it, where the processor can compress bytes:
 // rows of short packets 64 bytes a step, into `out` of `outBytes`. A row of
 // one byte leaves the way of the rows around it as it was: the rows of a
-// line of text come after blank ones.
-__attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
-    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets)
+// line of text come after blank ones. `ahead` is where the next row is
+// likely to be, or the row itself.
+__attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(const uint8_t* in, uint32_t count,
+    uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets, const uint8_t* ahead)
 {
     if (count == 0) return 0;
     if (kv::platform::byte_runs::allLikeFirst512(in, count)) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
-    const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets)
+    const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets, ahead)
                                           : rlePackLongWide(in, count, out, packets);
     shortPackets = packets > count / kRleShortPacket;
     return written;
@@ -723,7 +727,7 @@ uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out)
     // The scratch and the output's room are those prepare sized.
     if (m_compressBytes)
         return rlePackRowCompressed(
-            paddedRow, m_rawBytes + m_padCount, out, m_outBytes, m_scratch.data(), m_shortPackets);
+            paddedRow, m_rawBytes + m_padCount, out, m_outBytes, m_scratch.data(), m_shortPackets, aheadOf(paddedRow));
 #endif
     // Rows of long packets are written without the marks.
     if (m_shortPackets) markEqualNeighbours(paddedRow);
@@ -757,7 +761,7 @@ uint32_t GRunLengthStage::packBits(const uint8_t* in, uint32_t count, uint8_t* o
 #if defined(KV_BYTE_RUNS_AVX2)
     if (kv::platform::byte_runs::hasCompressBytes()) {
         std::vector<uint64_t> scratch(rleCompressScratchWords(count));
-        return rlePackRowCompressed(in, count, out, count + (count + 126) / 127 + 2, scratch.data(), shortPackets);
+        return rlePackRowCompressed(in, count, out, count + (count + 126) / 127 + 2, scratch.data(), shortPackets, in);
     }
 #endif
     std::vector<uint64_t> scratch(rleScratchWords(count));

@@ -30,6 +30,11 @@ public:
     // `status` to what getRow would answer.
     virtual const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
         uint8_t& rowsCovered, int32_t& status);
+    // Where the row the next lendRow call would lend lies, when the stage
+    // knows it ahead, as a bitmap's first stage does; else null. A stage
+    // that reads its rows may ask the cache for it while it works on the
+    // row before, but reads nothing there.
+    virtual const uint8_t* nextLentRow();
     virtual void skipRows(int16_t count);
     // Answers 1 when the stage can work with its source, else 0 and the
     // stage must be dropped from the chain.

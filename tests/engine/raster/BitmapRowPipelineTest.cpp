@@ -330,7 +330,8 @@ TEST(GBitmapSourceStageTest, ReadsRowsInTheRowFormat)
 
 // The source lends the bitmap's own row where the format reads it as it is
 // stored, and writes it where it converts it; either way the rows and their
-// numbers are those getRow writes.
+// numbers are those getRow writes. Once it has lent a row it tells where the
+// next one lies, and it lends that one there.
 TEST(GBitmapSourceStageTest, LendsTheRowsItReadsAsTheyAreStored)
 {
     Bytes oneBit(4 * 3);
@@ -374,7 +375,9 @@ TEST(GBitmapSourceStageTest, LendsTheRowsItReadsAsTheyAreStored)
         ASSERT_EQ(written.size(), static_cast<size_t>(c.rect.height()));
         GBitmapSourceStage lender(c.format, c.rect, bitmap);
         Bytes buffer(lender.bytesPerRow());
+        EXPECT_EQ(lender.nextLentRow(), nullptr) << "before the first row";
         for (size_t n = 0; n <= written.size(); ++n) {
+            const uint8_t* const told = lender.nextLentRow();
             int16_t number = -1;
             uint32_t length = 0;
             uint8_t repeat = 0;
@@ -393,6 +396,9 @@ TEST(GBitmapSourceStageTest, LendsTheRowsItReadsAsTheyAreStored)
             const bool inBitmap = row >= data && row + length <= data + c.pixels.size();
             EXPECT_EQ(inBitmap, c.lent) << "row " << n;
             EXPECT_EQ(row == buffer.data(), !c.lent) << "row " << n;
+            if (n > 0) {
+                EXPECT_EQ(told, c.lent ? row : nullptr) << "row " << n;
+            }
         }
     }
 }
