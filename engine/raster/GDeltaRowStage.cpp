@@ -493,7 +493,12 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(const uint8_t* row, uint8_t
         bits[wholeWords] = changed;
         any |= changed;
     }
-    if (any == 0) return o;
+    if (any == 0) {
+        // The next row's lines, which the word loop would have asked for.
+        for (uint32_t w = 0; w < wholeWords; ++w)
+            __builtin_prefetch(ahead + size_t {w} * 64, 0, 3);
+        return o;
+    }
 
     const DeltaVectors v {
         loadBytes64(kDeltaWindowBytes),
