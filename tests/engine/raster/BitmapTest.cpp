@@ -126,7 +126,7 @@ TEST(BitmapTest, PackedSpansOfWideRowsFromEveryBitOffset)
     for (uint8_t bits : {1, 4}) {
         const int pixelsWide = width * 8 / bits / 8;
         const GBitmap bitmap(describe(pixels, pixelsWide, 1, bits));
-        for (int x0 : {0, 1, 2, 3, 5, 7, 8, 9, 15, 64, 65}) {
+        for (int x0 : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 64, 65}) {
             for (int x1 : {x0 + 1, x0 + 9, x0 + 70, x0 + 71, pixelsWide - 1, pixelsWide}) {
                 if (x1 > pixelsWide || x1 <= x0) continue;
                 const uint32_t length = (static_cast<uint32_t>(x1 - x0) * bits + 7) / 8;
