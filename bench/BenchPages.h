@@ -100,16 +100,10 @@ public:
     int32_t getRow(
         uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override
     {
-        repeatCount = 1;
-        rowsCovered = 1;
-        rowNumber = static_cast<int16_t>(m_next);
-        if (m_next >= kPageHeight) {
-            length = 0;
-            return 0;
-        }
-        std::memcpy(buffer, m_page.row(m_next++), m_page.rowBytes);
-        length = m_page.rowBytes;
-        return 0;
+        int32_t status = 0;
+        const uint8_t* const row = lendRow(buffer, rowNumber, length, repeatCount, rowsCovered, status);
+        std::memcpy(buffer, row, length);
+        return status;
     }
     const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
         uint8_t& rowsCovered, int32_t& status) override

@@ -3,10 +3,10 @@
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/StreamBytes.h"
 #include "engine/raster/GPaletteTable.h"
+#include "platform/bytes/BigEndian.h"
 #include "platform/rw/RWPersistence.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -29,17 +29,10 @@ uint32_t shiftSpan(uint8_t* out, const uint8_t* row, uint32_t first, uint32_t sh
     // Eight bytes at a time while the byte after them still holds pixels:
     // the bytes read as one big-endian word, so that its bits move across
     // its bytes.
-    const auto bigEndian = [](uint64_t word) {
-        if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
-        return word;
-    };
     uint32_t i = 0;
-    for (; i + 8 <= length && first + i + 8 <= last; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, row + first + i, 8);
-        word = bigEndian(bigEndian(word) << shift | uint64_t {row[first + i + 8]} >> (8 - shift));
-        std::memcpy(out + i, &word, 8);
-    }
+    for (; i + 8 <= length && first + i + 8 <= last; i += 8)
+        kv::platform::StoreBigEndian64(out + i,
+            kv::platform::ReadBigEndian64(row + first + i) << shift | uint64_t {row[first + i + 8]} >> (8 - shift));
     for (; i < length; ++i) {
         const uint32_t k = first + i;
         const uint32_t next = k + 1 <= last ? row[k + 1] >> (8 - shift) : 0;

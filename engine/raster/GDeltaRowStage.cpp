@@ -482,14 +482,15 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(const uint8_t* row, uint8_t
     // to its seed, blank paper after blank paper, ends here.
     uint64_t any = 0;
     __m512i data = _mm512_setzero_si512();
+    // The places of the last word, partial, in the row.
+    const auto lastIn = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
     for (uint32_t w = 0; w < wholeWords; ++w) {
         const uint64_t changed = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
         bits[w] = changed;
         any |= changed;
     }
     if (wholeWords < words) {
-        const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
-        const uint64_t changed = changedWord(row, seed, wholeWords * 64, in, false, data);
+        const uint64_t changed = changedWord(row, seed, wholeWords * 64, lastIn, false, data);
         bits[wholeWords] = changed;
         any |= changed;
     }
@@ -536,8 +537,7 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(const uint8_t* row, uint8_t
             deltaWord(at, v, w, (bits + w)[-1], changed, rowWord(w), false);
     // The last word, partial, as it was loaded.
     if (w < words && bits[w] != 0) {
-        const auto in = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - w * 64));
-        _mm512_mask_storeu_epi8(seed + size_t {w} * 64, in, data);
+        _mm512_mask_storeu_epi8(seed + size_t {w} * 64, lastIn, data);
         deltaWord(at, v, w, (bits + w)[-1], bits[w], data, false);
     }
     return at.o;

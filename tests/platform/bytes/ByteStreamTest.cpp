@@ -221,4 +221,8 @@ TEST(ByteStreamTest, FixedPlaceFieldsKeepTheirByteOrder)
     const uint8_t big[] = {0x89, 0xAB, 0xCD, 0xEF};
     EXPECT_EQ(kv::platform::ReadBigEndian16(big), 0x89AB);
     EXPECT_EQ(kv::platform::ReadBigEndian32(big), 0x89ABCDEFu);
+    uint8_t bigWide[10] = {};
+    kv::platform::StoreBigEndian64(bigWide + 1, 0x0123456789ABCDEFull);
+    EXPECT_EQ(Bytes(bigWide, bigWide + 10), (Bytes {0x00, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x00}));
+    EXPECT_EQ(kv::platform::ReadBigEndian64(bigWide + 1), 0x0123456789ABCDEFull);
 }
