@@ -328,9 +328,16 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaStarts(const uint64_t* bits, uint32_
     // Lane 7 holds the carried start of the next 8 words' first: place 0
     // before the row's first word, whose word -1 is all ones.
     __m512i lastStarts = one;
+    // Lane 7 holds the word before the next 8: word -1, all ones, first.
+    __m512i previous = _mm512_set1_epi64(-1);
     for (uint32_t w = 0; w < words; w += 8) {
-        const __m512i changed = _mm512_loadu_si512(bits + w);
-        const __m512i before = _mm512_loadu_si512(bits + w - 1);
+        // The words one by one, as the bitmap pass stored them: a load of
+        // the 8 at once would wait for all 8 stores to reach the cache.
+        const __m512i changed = _mm512_set_epi64(static_cast<int64_t>(bits[w + 7]), static_cast<int64_t>(bits[w + 6]),
+            static_cast<int64_t>(bits[w + 5]), static_cast<int64_t>(bits[w + 4]), static_cast<int64_t>(bits[w + 3]),
+            static_cast<int64_t>(bits[w + 2]), static_cast<int64_t>(bits[w + 1]), static_cast<int64_t>(bits[w]));
+        const __m512i before = _mm512_maskz_alignr_epi64(lanes, changed, previous, 7);
+        previous = changed;
         // changed & ~(changed << 1 | before >> 63), changed & ~(changed + 1).
         const __m512i runStarts = _mm512_ternarylogic_epi64(
             changed, _mm512_maskz_slli_epi64(lanes, changed, 1), _mm512_maskz_srli_epi64(lanes, before, 63), 0x10);
@@ -581,18 +588,8 @@ int32_t GDeltaRowStage::prepare()
 
 uint32_t GDeltaRowStage::bytesPerRow() { return m_rawBytes + (m_rawBytes + 7) / 8; }
 
-int32_t GDeltaRowStage::getRow(
-    uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
-{
-    int32_t status = 0;
-    length = 0;
-    if (const uint8_t* row = takeRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(row, buffer);
-    return status;
-}
-
-uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out) { return encodeRowOn(row, m_seedRow, out); }
-
-uint32_t GDeltaRowStage::encodeRowOn(const uint8_t* row, uint8_t* seed, uint8_t* out)
+inline __attribute__((always_inline)) uint32_t GDeltaRowStage::encodeAgainst(
+    const uint8_t* row, uint8_t* seed, uint8_t* out)
 {
     if (m_starts.size() < bitmapWords(m_rawBytes)) sizeWords();
 #if defined(KV_BYTE_RUNS_AVX2)
@@ -601,6 +598,23 @@ uint32_t GDeltaRowStage::encodeRowOn(const uint8_t* row, uint8_t* seed, uint8_t*
             deltaRowCompress(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out, aheadOf(row)) - out);
 #endif
     return deltaRowByBitmap(row, seed, m_rawBytes, m_changes.data() + 1, out);
+}
+
+int32_t GDeltaRowStage::getRow(
+    uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
+{
+    int32_t status = 0;
+    length = 0;
+    if (const uint8_t* row = takeRow(rowNumber, repeatCount, rowsCovered, status))
+        length = encodeAgainst(row, m_seedRow, buffer);
+    return status;
+}
+
+uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out) { return encodeAgainst(row, m_seedRow, out); }
+
+uint32_t GDeltaRowStage::encodeRowOn(const uint8_t* row, uint8_t* seed, uint8_t* out)
+{
+    return encodeAgainst(row, seed, out);
 }
 
 void GDeltaRowStage::sizeWords()

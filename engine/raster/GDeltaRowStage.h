@@ -33,6 +33,9 @@ public:
     uint32_t rawBytes() const { return m_rawBytes; }
 
 private:
+    // encodeRowOn, taken into the stage's own callers: a row's work is
+    // small enough that a call more shows.
+    uint32_t encodeAgainst(const uint8_t* row, uint8_t* seed, uint8_t* out);
     // Sizes the bitmap and the piece starts for rows of rawBytes bytes.
     void sizeWords();
 
