@@ -297,17 +297,44 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaFarHeader(
 inline uint64_t bitsAcross(uint64_t high, uint64_t low, unsigned n) { return (high << n) | (low >> (64 - n)); }
 
 // Bit k set when place `at` + k of `row` differs from `seed`, for the
-// places of `in`; answers the row's bytes in `bytes`. The seed is left as
-// it was: the word loop stores the row's changed words over it.
+// places of `in`. The seed is left as it was: the word loop stores the
+// row's changed words over it. A row just written by the stage before is
+// loaded as it was stored (loadJustWritten512); one that has lain in memory
+// a while, as a bitmap's row lent, in one load.
+template <bool kJustWritten>
 KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
-    const uint8_t* row, const uint8_t* seed, uint32_t at, __mmask64 in, bool whole, __m512i& bytes)
+    const uint8_t* row, const uint8_t* seed, uint32_t at, __mmask64 in, bool whole)
 {
     if (whole) {
-        bytes = kv::platform::byte_runs::loadJustWritten512(row + at);
+        const __m512i bytes =
+            kJustWritten ? kv::platform::byte_runs::loadJustWritten512(row + at) : _mm512_loadu_si512(row + at);
         return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, _mm512_loadu_si512(seed + at)));
     }
-    bytes = _mm512_maskz_loadu_epi8(in, row + at);
-    return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, _mm512_maskz_loadu_epi8(in, seed + at)));
+    return _cvtmask64_u64(
+        _mm512_cmpneq_epi8_mask(_mm512_maskz_loadu_epi8(in, row + at), _mm512_maskz_loadu_epi8(in, seed + at)));
+}
+
+// The bitmap of a row of `count` bytes, 1 or more, into `bits`; answers
+// whether any byte differs.
+template <bool kJustWritten>
+KV_COMPRESS_BYTES_FUNCTION inline bool deltaBitmap(
+    const uint8_t* row, const uint8_t* seed, uint32_t count, uint64_t* bits)
+{
+    const uint32_t wholeWords = count / 64;
+    uint64_t any = 0;
+#pragma GCC unroll 4
+    for (uint32_t w = 0; w < wholeWords; ++w) {
+        const uint64_t changed = changedWord<kJustWritten>(row, seed, w * 64, ~__mmask64 {0}, true);
+        bits[w] = changed;
+        any |= changed;
+    }
+    if (wholeWords * 64 < count) {
+        const auto lastIn = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
+        const uint64_t changed = changedWord<kJustWritten>(row, seed, wholeWords * 64, lastIn, false);
+        bits[wholeWords] = changed;
+        any |= changed;
+    }
+    return any != 0;
 }
 
 // The piece starts of each of the `words` words of the bitmap `bits` (word
@@ -456,8 +483,8 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
     at.o = o + lowBytes + highBytes;
 }
 
-// A row's commands where the processor can compress bytes, 64 bytes of the
-// row at a time: the whole row is compared with the seed first, so that
+// The commands of a row that differs from its seed, 64 bytes of the row at
+// a time, once deltaRowCompress has compared the whole row with it, so that
 // the commands of a word, which depend on the bitmap words on both sides,
 // take those from the bitmap in memory, and the piece starts of the words
 // are found 8 words at a time; the changed words then go over the seed's
@@ -477,37 +504,11 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 // the next multiple of 8 at or after byteBitWords(count), zero from word
 // byteBitWords(count) on) holds the bitmap, and `starts` (as many words
 // from word 0) the piece starts.
-KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits,
-    uint64_t* starts, uint8_t* o, const uint8_t* ahead)
+KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaChangedRow(const uint8_t* row, uint8_t* seed,
+    uint32_t count, const uint64_t* bits, uint64_t* starts, uint8_t* o, const uint8_t* ahead)
 {
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
-    bits[-1] = ~uint64_t {0};
-    bits[words] = 0;
-    if (words == 0) return o;
     const uint32_t wholeWords = count / 64;
-    // The bitmap first, with nothing stored over the seed yet: a row equal
-    // to its seed, blank paper after blank paper, ends here.
-    uint64_t any = 0;
-    __m512i data = _mm512_setzero_si512();
-    // The places of the last word, partial, in the row.
-    const auto lastIn = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
-    for (uint32_t w = 0; w < wholeWords; ++w) {
-        const uint64_t changed = changedWord(row, seed, w * 64, ~__mmask64 {0}, true, data);
-        bits[w] = changed;
-        any |= changed;
-    }
-    if (wholeWords < words) {
-        const uint64_t changed = changedWord(row, seed, wholeWords * 64, lastIn, false, data);
-        bits[wholeWords] = changed;
-        any |= changed;
-    }
-    if (any == 0) {
-        // The next row's lines, which the word loop would have asked for.
-        for (uint32_t w = 0; w < wholeWords; ++w)
-            __builtin_prefetch(ahead + size_t {w} * 64, 0, 3);
-        return o;
-    }
-
     const DeltaVectors v {
         loadBytes64(kDeltaWindowBytes),
         _mm512_set1_epi8(0x7F),
@@ -542,12 +543,35 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(const uint8_t* row, uint8_t
     for (; w < wholeWords; ++w)
         if (const uint64_t changed = bits[w]; changed != 0)
             deltaWord(at, v, w, (bits + w)[-1], changed, rowWord(w), false);
-    // The last word, partial, as it was loaded.
+    // The last word, partial.
     if (w < words && bits[w] != 0) {
+        const auto lastIn = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
+        const __m512i data = _mm512_maskz_loadu_epi8(lastIn, row + size_t {w} * 64);
         _mm512_mask_storeu_epi8(seed + size_t {w} * 64, lastIn, data);
         deltaWord(at, v, w, (bits + w)[-1], bits[w], data, false);
     }
     return at.o;
+}
+
+// A row's commands where the processor can compress bytes: the whole row is
+// compared with the seed first, so that a row equal to it, blank paper
+// after blank paper, ends here, in a function that needs few registers;
+// deltaChangedRow writes the commands of the others.
+KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(const uint8_t* row, uint8_t* seed, uint32_t count, uint64_t* bits,
+    uint64_t* starts, uint8_t* o, const uint8_t* ahead, bool justWritten)
+{
+    const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
+    bits[-1] = ~uint64_t {0};
+    bits[words] = 0;
+    if (words == 0) return o;
+    if (justWritten ? deltaBitmap<true>(row, seed, count, bits) : deltaBitmap<false>(row, seed, count, bits))
+        return deltaChangedRow(row, seed, count, bits, starts, o, ahead);
+    // The next row's lines, which the word loop would have asked for.
+    const uint32_t wholeWords = count / 64;
+#pragma GCC unroll 8
+    for (uint32_t w = 0; w < wholeWords; ++w)
+        __builtin_prefetch(ahead + size_t {w} * 64, 0, 3);
+    return o;
 }
 #endif
 
@@ -589,13 +613,14 @@ int32_t GDeltaRowStage::prepare()
 uint32_t GDeltaRowStage::bytesPerRow() { return m_rawBytes + (m_rawBytes + 7) / 8; }
 
 inline __attribute__((always_inline)) uint32_t GDeltaRowStage::encodeAgainst(
-    const uint8_t* row, uint8_t* seed, uint8_t* out)
+    const uint8_t* row, uint8_t* seed, uint8_t* out, bool justWritten)
 {
     if (m_starts.size() < bitmapWords(m_rawBytes)) sizeWords();
 #if defined(KV_BYTE_RUNS_AVX2)
     if (m_compressBytes)
-        return static_cast<uint32_t>(
-            deltaRowCompress(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out, aheadOf(row)) - out);
+        return static_cast<uint32_t>(deltaRowCompress(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out,
+                                         aheadOf(row), justWritten) -
+            out);
 #endif
     return deltaRowByBitmap(row, seed, m_rawBytes, m_changes.data() + 1, out);
 }
@@ -606,15 +631,18 @@ int32_t GDeltaRowStage::getRow(
     int32_t status = 0;
     length = 0;
     if (const uint8_t* row = takeRow(rowNumber, repeatCount, rowsCovered, status))
-        length = encodeAgainst(row, m_seedRow, buffer);
+        length = encodeAgainst(row, m_seedRow, buffer, row == m_row);
     return status;
 }
 
-uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out) { return encodeAgainst(row, m_seedRow, out); }
+uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
+{
+    return encodeAgainst(row, m_seedRow, out, true);
+}
 
 uint32_t GDeltaRowStage::encodeRowOn(const uint8_t* row, uint8_t* seed, uint8_t* out)
 {
-    return encodeAgainst(row, seed, out);
+    return encodeAgainst(row, seed, out, true);
 }
 
 void GDeltaRowStage::sizeWords()

@@ -34,8 +34,10 @@ public:
 
 private:
     // encodeRowOn, taken into the stage's own callers: a row's work is
-    // small enough that a call more shows.
-    uint32_t encodeAgainst(const uint8_t* row, uint8_t* seed, uint8_t* out);
+    // small enough that a call more shows. `justWritten`: the row was
+    // written just before, into the input row, rather than lent from where
+    // it has lain.
+    uint32_t encodeAgainst(const uint8_t* row, uint8_t* seed, uint8_t* out, bool justWritten);
     // Sizes the bitmap and the piece starts for rows of rawBytes bytes.
     void sizeWords();
 
