@@ -358,11 +358,8 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaStarts(const uint64_t* bits, uint32_
     // Lane 7 holds the word before the next 8: word -1, all ones, first.
     __m512i previous = _mm512_set1_epi64(-1);
     for (uint32_t w = 0; w < words; w += 8) {
-        // The words one by one, as the bitmap pass stored them: a load of
-        // the 8 at once would wait for all 8 stores to reach the cache.
-        const __m512i changed = _mm512_set_epi64(static_cast<int64_t>(bits[w + 7]), static_cast<int64_t>(bits[w + 6]),
-            static_cast<int64_t>(bits[w + 5]), static_cast<int64_t>(bits[w + 4]), static_cast<int64_t>(bits[w + 3]),
-            static_cast<int64_t>(bits[w + 2]), static_cast<int64_t>(bits[w + 1]), static_cast<int64_t>(bits[w]));
+        // The word before each from the lanes: one load of the words.
+        const __m512i changed = _mm512_loadu_si512(bits + w);
         const __m512i before = _mm512_maskz_alignr_epi64(lanes, changed, previous, 7);
         previous = changed;
         // changed & ~(changed << 1 | before >> 63), changed & ~(changed + 1).
