@@ -117,9 +117,10 @@ public:
             return buffer;
         }
         length = m_page.rowBytes;
-        return m_page.row(m_next++);
+        const uint8_t* const row = m_page.row(m_next++);
+        m_nextLent = m_next < kPageHeight ? m_page.row(m_next) : nullptr;
+        return row;
     }
-    const uint8_t* nextLentRow() override { return m_next < kPageHeight ? m_page.row(m_next) : nullptr; }
     uint32_t bytesPerRow() override { return m_page.rowBytes; }
     void bounds(GRect& out) override
     {

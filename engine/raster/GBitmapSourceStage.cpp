@@ -68,6 +68,7 @@ int32_t GBitmapSourceStage::getRow(
     repeatCount = 1;
     rowsCovered = 1;
     rowNumber = m_outputRow++;
+    m_nextLent = nullptr;
     if (m_row >= m_endRow || m_bitmap.isNull() || m_endColumn <= m_firstColumn) {
         length = 0;
         return 0;
@@ -109,6 +110,7 @@ const uint8_t* GBitmapSourceStage::lendRow(
             m_ahead = m_row < m_endRow
                 ? m_bitmap.storedScanLine(m_firstColumn, m_endColumn, m_row, m_rowFormat, m_aheadLength)
                 : nullptr;
+            m_nextLent = m_ahead;
             return row;
         }
     }
@@ -116,13 +118,12 @@ const uint8_t* GBitmapSourceStage::lendRow(
     return buffer;
 }
 
-const uint8_t* GBitmapSourceStage::nextLentRow() { return m_aheadRow == m_row ? m_ahead : nullptr; }
-
 void GBitmapSourceStage::skipRows(int16_t count)
 {
     if (count == 0) return;
     m_outputRow = static_cast<int16_t>(m_outputRow + count);
     m_row = static_cast<int16_t>(std::min<int32_t>(m_row + count, m_endRow));
+    m_nextLent = nullptr;
 }
 
 GPaletteTable* GBitmapSourceStage::palette()

@@ -22,7 +22,6 @@ public:
     // The bitmap's own row, where the format reads it as it is stored.
     const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
         uint8_t& rowsCovered, int32_t& status) override;
-    const uint8_t* nextLentRow() override;
     void skipRows(int16_t count) override;
     uint32_t bytesPerRow() override { return m_bytesPerRow; }
     void bounds(GRect& out) override { out = m_sourceRect; }

@@ -9,8 +9,8 @@ public:
 
     int32_t getRow(
         uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
-    // The source's row where the source lends it.
+    // The source's row where the source lends it, and where it will lend
+    // the next.
     const uint8_t* lendRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
         uint8_t& rowsCovered, int32_t& status) override;
-    const uint8_t* nextLentRow() override;
 };

@@ -7,8 +7,6 @@ const uint8_t* GScanLineStage::lendRow(
     return buffer;
 }
 
-const uint8_t* GScanLineStage::nextLentRow() { return nullptr; }
-
 void GScanLineStage::skipRows(int16_t) { }
 
 int32_t GScanLineStage::prepare()

@@ -33,8 +33,9 @@ public:
     // Where the row the next lendRow call would lend lies, when the stage
     // knows it ahead, as a bitmap's first stage does; else null. A stage
     // that reads its rows may ask the cache for it while it works on the
-    // row before, but reads nothing there.
-    virtual const uint8_t* nextLentRow();
+    // row before, but reads nothing there. Kept by the stage as it lends
+    // (m_nextLent), so that asking costs no call a row.
+    const uint8_t* nextLentRow() const { return m_nextLent; }
     virtual void skipRows(int16_t count);
     // Answers 1 when the stage can work with its source, else 0 and the
     // stage must be dropped from the chain.
@@ -51,6 +52,9 @@ public:
 
 protected:
     GScanLineStage* m_source = nullptr;
+    // What nextLentRow answers: a stage that lends its rows sets it as
+    // they move on.
+    const uint8_t* m_nextLent = nullptr;
     int32_t m_prepared = 0;
     uint32_t m_bytesPerRow = 0;
 };

@@ -373,31 +373,40 @@ TEST(GBitmapSourceStageTest, LendsTheRowsItReadsAsTheyAreStored)
         GBitmapSourceStage writer(c.format, c.rect, bitmap);
         const std::vector<TestStageRow> written = pullRows(writer, 8);
         ASSERT_EQ(written.size(), static_cast<size_t>(c.rect.height()));
-        GBitmapSourceStage lender(c.format, c.rect, bitmap);
-        Bytes buffer(lender.bytesPerRow());
-        EXPECT_EQ(lender.nextLentRow(), nullptr) << "before the first row";
-        for (size_t n = 0; n <= written.size(); ++n) {
-            const uint8_t* const told = lender.nextLentRow();
-            int16_t number = -1;
-            uint32_t length = 0;
-            uint8_t repeat = 0;
-            uint8_t covered = 0;
-            int32_t status = -1;
-            const uint8_t* row = lender.lendRow(buffer.data(), number, length, repeat, covered, status);
-            EXPECT_EQ(status, 0);
-            if (n == written.size()) {
-                EXPECT_EQ(length, 0u) << "after the last row";
-                break;
-            }
-            EXPECT_EQ(Bytes(row, row + length), written[n].bytes) << "row " << n;
-            EXPECT_EQ(number, written[n].number) << "row " << n;
-            EXPECT_EQ(repeat, 1);
-            EXPECT_EQ(covered, 1);
-            const bool inBitmap = row >= data && row + length <= data + c.pixels.size();
-            EXPECT_EQ(inBitmap, c.lent) << "row " << n;
-            EXPECT_EQ(row == buffer.data(), !c.lent) << "row " << n;
-            if (n > 0) {
-                EXPECT_EQ(told, c.lent ? row : nullptr) << "row " << n;
+        // The source itself, and a pass-through in front of it, which
+        // lends what its source lends and tells what it tells.
+        GBitmapSourceStage source(c.format, c.rect, bitmap);
+        GBitmapSourceStage behind(c.format, c.rect, bitmap);
+        GPassThroughStage through(c.rect);
+        through.setSource(&behind);
+        for (GScanLineStage* lender : {static_cast<GScanLineStage*>(&source), static_cast<GScanLineStage*>(&through)}) {
+            SCOPED_TRACE(lender == &source ? "the source" : "through a pass-through");
+            Bytes buffer(lender->bytesPerRow());
+            EXPECT_EQ(lender->nextLentRow(), nullptr) << "before the first row";
+            for (size_t n = 0; n <= written.size(); ++n) {
+                const uint8_t* const told = lender->nextLentRow();
+                int16_t number = -1;
+                uint32_t length = 0;
+                uint8_t repeat = 0;
+                uint8_t covered = 0;
+                int32_t status = -1;
+                const uint8_t* row = lender->lendRow(buffer.data(), number, length, repeat, covered, status);
+                EXPECT_EQ(status, 0);
+                if (n == written.size()) {
+                    EXPECT_EQ(length, 0u) << "after the last row";
+                    EXPECT_EQ(lender->nextLentRow(), nullptr) << "after the last row";
+                    break;
+                }
+                EXPECT_EQ(Bytes(row, row + length), written[n].bytes) << "row " << n;
+                EXPECT_EQ(number, written[n].number) << "row " << n;
+                EXPECT_EQ(repeat, 1);
+                EXPECT_EQ(covered, 1);
+                const bool inBitmap = row >= data && row + length <= data + c.pixels.size();
+                EXPECT_EQ(inBitmap, c.lent) << "row " << n;
+                EXPECT_EQ(row == buffer.data(), !c.lent) << "row " << n;
+                if (n > 0) {
+                    EXPECT_EQ(told, c.lent ? row : nullptr) << "row " << n;
+                }
             }
         }
     }
