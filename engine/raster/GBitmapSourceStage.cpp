@@ -96,9 +96,10 @@ const uint8_t* GBitmapSourceStage::lendRow(
 {
     status = 0;
     if (m_row < m_endRow && !m_threePlanes && !invertsBytes()) {
-        uint32_t stored = m_aheadLength;
-        const uint8_t* const row = m_aheadRow == m_row
-            ? m_ahead
+        // The place found as the row before was lent, else found now.
+        uint32_t stored = m_nextLentLength;
+        const uint8_t* const row = m_nextLent != nullptr
+            ? m_nextLent
             : m_bitmap.storedScanLine(m_firstColumn, m_endColumn, m_row, m_rowFormat, stored);
         if (row != nullptr) {
             repeatCount = 1;
@@ -106,11 +107,9 @@ const uint8_t* GBitmapSourceStage::lendRow(
             rowNumber = m_outputRow++;
             ++m_row;
             length = stored;
-            m_aheadRow = m_row;
-            m_ahead = m_row < m_endRow
-                ? m_bitmap.storedScanLine(m_firstColumn, m_endColumn, m_row, m_rowFormat, m_aheadLength)
+            m_nextLent = m_row < m_endRow
+                ? m_bitmap.storedScanLine(m_firstColumn, m_endColumn, m_row, m_rowFormat, m_nextLentLength)
                 : nullptr;
-            m_nextLent = m_ahead;
             return row;
         }
     }

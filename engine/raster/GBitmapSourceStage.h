@@ -48,9 +48,7 @@ private:
     std::unique_ptr<GPaletteTable> m_invertedPalette;
     bool m_threePlanes = false;
     std::vector<uint8_t> m_planeRow;
-    // After a row lent, where the next row lies as stored (null when it
-    // is not lent), and which row that is.
-    const uint8_t* m_ahead = nullptr;
-    uint32_t m_aheadLength = 0;
-    int32_t m_aheadRow = INT32_MIN;
+    // The length of the row at m_nextLent, found as the row before it was
+    // lent; getRow and skipRows drop that place as they move on.
+    uint32_t m_nextLentLength = 0;
 };
