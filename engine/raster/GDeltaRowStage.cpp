@@ -183,10 +183,13 @@ uint32_t endBefore(const uint64_t* bits, uint32_t w)
 // after a piece's first byte, the command byte's count of bytes (the
 // bits set from the lowest up, less one, in the top 3 bits); for the bits
 // before a byte, nearest highest, how many are clear from the top (7 and
-// the top bit set when all are).
+// the top bit set when all are). And as the second for the 6 bits just
+// before a byte, 64 entries (6 and the top bit set when all are clear),
+// which one byte shuffle looks up.
 struct DeltaTables {
     std::array<uint8_t, 128> counts;
     std::array<uint8_t, 128> clear;
+    std::array<uint8_t, 64> nearClear;
 };
 
 constexpr DeltaTables makeDeltaTables()
@@ -201,6 +204,12 @@ constexpr DeltaTables makeDeltaTables()
         while (zeros < 7 && ((v >> (6 - zeros)) & 1) == 0)
             ++zeros;
         t.clear[v] = static_cast<uint8_t>(zeros == 7 ? 0x87 : zeros);
+        if (v < 64) {
+            unsigned near = 0;
+            while (near < 6 && ((v >> (5 - near)) & 1) == 0)
+                ++near;
+            t.nearClear[v] = static_cast<uint8_t>(near == 6 ? 0x86 : near);
+        }
     }
     return t;
 }
@@ -216,12 +225,12 @@ constexpr std::array<uint8_t, 64> bytePlaces(unsigned (*place)(unsigned))
     return places;
 }
 
-// The bit where 7 bits start, of the 64 bits of the bitmap from 16 before
-// each 8 places of a word: after place k, before it, and 7 bits before
-// those.
+// The bit where the bits looked up start, of the 64 bits of the bitmap from
+// 16 before each 8 places of a word: the 7 after place k, the 6 before it,
+// and the 7 before those.
 constexpr auto kDeltaAfterBits = bytePlaces([](unsigned k) { return k % 8 + 17; });
-constexpr auto kDeltaBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 9; });
-constexpr auto kDeltaFarBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 2; });
+constexpr auto kDeltaBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 10; });
+constexpr auto kDeltaFarBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 3; });
 // Byte q + k of 16 for byte k of each 8 places, q-th.
 constexpr auto kDeltaWindowBytes = bytePlaces([](unsigned k) { return k / 8 + k % 8; });
 // Places 0 to 31 and 32 to 63 of two registers, each from the first and
@@ -248,6 +257,7 @@ struct DeltaVectors {
     __m512i countsHigh;
     __m512i clearLow;
     __m512i clearHigh;
+    __m512i nearClear;
 };
 
 // What the word loop reads and carries from one word of the row to the
@@ -285,7 +295,7 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaPieces(const 
 }
 
 // The command byte and any extension bytes of the piece at `start`, the
-// first of word `w`, after 7 unchanged bytes or more.
+// first of word `w`, after 6 unchanged bytes or more.
 KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaFarHeader(
     const uint64_t* bits, uint32_t w, uint32_t start, uint8_t* o)
 {
@@ -408,7 +418,7 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 
     // Bits 8q - 16 to 8q + 47 of the bitmap, counted from this word's
     // first, for each 8 places, q-th; command bytes from the 7 bits after
-    // each place and the 7 before. They are the 8 bytes of the bitmap from
+    // each place and the 6 before. They are the 8 bytes of the bitmap from
     // byte q - 2 of the word, taken from the 16 from byte -2 on.
     const __mmask64 all = ~__mmask64 {0};
     const __m512i window = _mm512_maskz_permutexvar_epi8(all, v.windowBytes,
@@ -416,9 +426,9 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(at.bits + w) - 2))));
     const __m512i counts = _mm512_permutex2var_epi8(
         v.countsLow, _mm512_maskz_multishift_epi64_epi8(all, v.afterBits, window), v.countsHigh);
-    __m512i offsets = _mm512_permutex2var_epi8(
-        v.clearLow, _mm512_maskz_multishift_epi64_epi8(all, v.beforeBits, window), v.clearHigh);
-    // Pieces after 7 unchanged bytes or more, few but for a page's margins:
+    __m512i offsets =
+        _mm512_maskz_permutexvar_epi8(all, _mm512_maskz_multishift_epi64_epi8(all, v.beforeBits, window), v.nearClear);
+    // Pieces after 6 unchanged bytes or more, few but for a page's margins:
     // the 7 bytes before those are looked at only for them, and only for
     // one not the word's first.
     uint8_t* o = at.o;
@@ -439,7 +449,7 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
             return;
         }
         if (far != 0) {
-            // The word's first piece after 7 unchanged bytes or more: its
+            // The word's first piece after 6 unchanged bytes or more: its
             // command byte and any extension bytes on their own. When the
             // word before has a changed byte (the margin of a line of text
             // ends in the row's first word, whose word -1 is all ones), the
@@ -454,7 +464,7 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
             starts ^= first;
         }
     }
-    // The offsets of the pieces still to be laid out are below 14, without
+    // The offsets of the pieces still to be laid out are below 13, without
     // the top bit: the count's bits and theirs do not meet.
     const __m512i heads = _mm512_or_si512(counts, offsets);
 
@@ -485,17 +495,17 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 // the commands of a word, which depend on the bitmap words on both sides,
 // take those from the bitmap in memory, and the piece starts of the words
 // are found 8 words at a time; the changed words then go over the seed's
-// one by one as their commands are written. The commands are the row's changed
-// bytes in order, each piece's first after the piece's command byte: both
-// are laid out by place, the command bytes taken from tables by the bits
-// around each place, then interleaved and compressed to the bytes that go
-// out. A command byte takes
-// its count from the 7 bits after its place, and its offset from the 14
-// before it for a run's first piece (0 for the pieces after); `bits` keeps
-// a word of all ones before the row's first, so that no offset counts
-// places before the row. A word with a piece after 14 unchanged bytes or
-// more is written piece by piece, unless that piece is the word's first,
-// whose command byte and extension bytes are then written on their own.
+// one by one as their commands are written. The commands are the row's
+// changed bytes in order, each piece's first after the piece's command
+// byte: both are laid out by place, the command bytes taken from tables by
+// the bits around each place, then interleaved and compressed to the bytes
+// that go out. A command byte takes its count from the 7 bits after its
+// place, and its offset from the 13 before it for a run's first piece (0
+// for the pieces after); `bits` keeps a word of all ones before the row's
+// first, so that no offset counts places before the row. A word with a
+// piece after 13 unchanged bytes or more is written piece by piece, unless
+// that piece is the word's first, whose command byte and extension bytes
+// are then written on their own.
 // The row's last 64 bytes or fewer are loaded under masks, and the commands
 // of the last 128 bytes or fewer stored under masks. `bits` (word -1 to
 // the next multiple of 8 at or after byteBitWords(count), zero from word
@@ -518,6 +528,7 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaChangedRow(co
         _mm512_loadu_si512(kDeltaTables.counts.data() + 64),
         _mm512_loadu_si512(kDeltaTables.clear.data()),
         _mm512_loadu_si512(kDeltaTables.clear.data() + 64),
+        _mm512_loadu_si512(kDeltaTables.nearClear.data()),
     };
     deltaStarts(bits, words, starts);
     DeltaWords at {row, bits, starts, o};

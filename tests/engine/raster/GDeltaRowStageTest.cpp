@@ -158,7 +158,7 @@ TEST(GDeltaRowStageTest, EncodesRowsOfEveryDensityOfChangesAsAPlainEncoderDoes)
 }
 
 // Two runs of changed bytes, the second after a gap of each length that
-// changes how its offset is found (under 7, 7 to 13, 14 to 30, 31 and
+// changes how its offset is found (under 6, 6 to 12, 13 to 30, 31 and
 // more, and those with extension bytes) and of each length that changes how
 // it is cut (8 and 9, 16 and 17), placed at every byte from a little before
 // the end of a 64-byte word to a little after. The first run ends in the
@@ -168,7 +168,7 @@ TEST(GDeltaRowStageTest, EncodesRowsOfEveryDensityOfChangesAsAPlainEncoderDoes)
 TEST(GDeltaRowStageTest, EncodesRunsAndGapsAcrossTheEdgesOfWordsAsAPlainEncoderDoes)
 {
     const uint32_t width = 1400;
-    const size_t kGaps[] = {1, 2, 6, 7, 8, 13, 14, 15, 30, 31, 32, 63, 64, 285, 286, 300, 541};
+    const size_t kGaps[] = {1, 2, 5, 6, 7, 8, 12, 13, 14, 15, 30, 31, 32, 63, 64, 285, 286, 300, 541};
     const size_t kLengths[] = {1, 7, 8, 9, 16, 17, 64, 65};
     const size_t kFirstLengths[] = {1, 3, 9, 70};
     for (const size_t firstLength : kFirstLengths) {
