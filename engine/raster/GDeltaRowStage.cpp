@@ -542,7 +542,9 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaChangedRow(co
         return bytes;
     };
     // A line of the next row for each word, so that the next bitmap pass
-    // finds it near.
+    // finds it near. Two words a turn: the loop's own counting is a share
+    // of a word's work.
+#pragma GCC unroll 2
     for (; w + 2 <= wholeWords; ++w) {
         __builtin_prefetch(ahead + size_t {w} * 64, 0, 3);
         if (const uint64_t changed = bits[w]; changed != 0)
