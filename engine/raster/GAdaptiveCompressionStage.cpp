@@ -22,9 +22,11 @@ int32_t GAdaptiveCompressionStage::prepare()
     m_runLength->setSource(m_source);
     m_deltaRow->setSource(m_source);
     if (m_runLength->prepare() == 0 || m_deltaRow->prepare() == 0) return 0;
-    // The seed is the row before, in the input buffer it was read into: the
-    // two buffers take turns, and no row is copied to the seed.
+    // The seed is the row before, where the source lent it or in the input
+    // buffer it was read into: the two buffers take turns, and no row is
+    // copied to the seed.
     m_seed = allocateOnBoundary(m_previous, m_inputBytes);
+    m_seedRow = m_seed;
     m_seedValid = 0;
     return GScanLineStage::prepare();
 }
@@ -40,6 +42,7 @@ uint32_t GAdaptiveCompressionStage::bytesPerRow()
 void GAdaptiveCompressionStage::resetSeedRow()
 {
     if (m_seed != nullptr) std::memset(m_seed, 0, m_rawBytes);
+    m_seedRow = m_seed;
     m_seedValid = 0;
 }
 
@@ -48,12 +51,14 @@ int32_t GAdaptiveCompressionStage::getRow(
 {
     int32_t status = 0;
     length = 0;
-    if (!readRow(rowNumber, repeatCount, rowsCovered, status)) return status;
-    uint8_t* const row = m_row;
+    // Where the source lends the row, it is read there; else, and for a
+    // short row, in the input row.
+    const uint8_t* const row = takeRow(rowNumber, repeatCount, rowsCovered, status);
+    if (row == nullptr) return status;
     const uint32_t c = m_rawBytes;
-    // The input buffers take turns: the rest of a short row is the row
-    // before's, which is the seed.
-    if (m_rowBytesRead < c) std::memcpy(row + m_rowBytesRead, m_seed + m_rowBytesRead, c - m_rowBytesRead);
+    // The rest of a short row is the row before's as the printer holds it,
+    // which is the seed.
+    if (m_rowBytesRead < c) std::memcpy(m_row + m_rowBytesRead, m_seedRow + m_rowBytesRead, c - m_rowBytesRead);
 
     // s: bytes equal to the seed; r: bytes equal to their left neighbour.
     // Only the method taken makes its bitmap of the row. The row goes to
@@ -61,7 +66,7 @@ int32_t GAdaptiveCompressionStage::getRow(
     uint8_t* const data = buffer + 3;
     size_t seedEqual = 0;
     size_t neighbourEqual = 0;
-    kv::platform::equalByteCountsCopying(row, m_seed, c, m_seedValid != 0, data, seedEqual, neighbourEqual);
+    kv::platform::equalByteCountsCopying(row, m_seedRow, c, m_seedValid != 0, data, seedEqual, neighbourEqual);
     m_seedValid = 1;
     const auto s = static_cast<uint32_t>(seedEqual);
     const auto r = static_cast<uint32_t>(neighbourEqual);
@@ -83,8 +88,12 @@ int32_t GAdaptiveCompressionStage::getRow(
         }
         if (method == 2) return m_runLength->encodeRow(row, data);
         // A row equal to the seed, as blank paper is to the row before, has
-        // no delta commands and leaves the seed as it is.
-        return s == c ? 0 : m_deltaRow->encodeRowOn(row, m_seed, data);
+        // no delta commands and leaves the seed as it is. The delta encoder
+        // makes its seed the row: a seed the source lent, which stays as it
+        // is, goes to the seed buffer first.
+        if (s == c) return 0;
+        if (m_seedRow != m_seed) std::memcpy(m_seed, m_seedRow, c);
+        return m_deltaRow->encodeRowOn(row, m_seed, data);
     };
     std::array<uint8_t, 3> order {3, 2, 0};
     if (r < m_threshold && s < m_threshold)
@@ -103,9 +112,16 @@ int32_t GAdaptiveCompressionStage::getRow(
         length = 0;
         return kRowTooLong;
     }
-    // Whichever method went, the printer's seed is now the row.
-    std::swap(m_inputBlock, m_previous);
-    std::swap(m_row, m_seed);
+    // Whichever method went, the printer's seed is now the row: where the
+    // source lent it, or in the input row, which then takes the seed
+    // buffer's turn.
+    if (row == m_row) {
+        std::swap(m_inputBlock, m_previous);
+        std::swap(m_row, m_seed);
+        m_seedRow = m_seed;
+    } else {
+        m_seedRow = row;
+    }
     buffer[0] = method;
     buffer[1] = static_cast<uint8_t>(size >> 8);
     buffer[2] = static_cast<uint8_t>(size);

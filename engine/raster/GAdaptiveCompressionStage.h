@@ -38,9 +38,12 @@ public:
 
 private:
     int32_t m_seedValid = 0;
-    // The row before, in the input buffer it was read into, on its
-    // boundary.
+    // The input buffer that is not the input row, on its boundary: the row
+    // before when it was read into it, and the delta encoder's seed.
     uint8_t* m_seed = nullptr;
+    // Where the row before is, the printer's seed: m_seed, or where the
+    // source lent it (the source keeps a row it lent while it lives).
+    const uint8_t* m_seedRow = nullptr;
     std::unique_ptr<uint8_t[]> m_previous;
     uint32_t m_threshold = 0;
     std::unique_ptr<GRunLengthStage> m_runLength;

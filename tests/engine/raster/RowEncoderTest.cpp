@@ -716,6 +716,35 @@ TEST(GAdaptiveCompressionStageTest, FirstRowAfterAResetCountsNoSeedMatches)
     EXPECT_EQ(buffer[0], 2);
 }
 
+// A reset zeroes the seed as the printer does at a raster's start, also
+// when the row before was one the source lent: the rest of a short row
+// after it is zeros, not that row's.
+TEST(GAdaptiveCompressionStageTest, AShortRowAfterAResetKeepsZerosAfterIt)
+{
+    for (const size_t lendEvery : {0, 1}) {
+        SCOPED_TRACE(lendEvery != 0 ? "lent rows" : "rows read");
+        GAdaptiveCompressionStage stage(1, 0);
+        TestRowSource source(GRect(0, 0, 12, 2), 8, encRowsOf({Bytes(12, 0x11), Bytes {1, 2, 3, 4}}));
+        source.lendEvery = lendEvery;
+        stage.setSource(&source);
+        ASSERT_EQ(stage.prepare(), 1);
+        std::vector<uint8_t> buffer(stage.bytesPerRow());
+        int16_t number;
+        uint32_t length;
+        uint8_t repeat;
+        uint8_t covered;
+        Bytes printer(12, 0);
+        ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
+        encApplyAdaptive(Bytes(buffer.begin(), buffer.begin() + length), printer);
+        stage.resetSeedRow();
+        printer.assign(12, 0);
+        ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
+        const auto decoded = encApplyAdaptive(Bytes(buffer.begin(), buffer.begin() + length), printer);
+        ASSERT_EQ(decoded.size(), 1u);
+        EXPECT_EQ(decoded[0], encCat({Bytes {1, 2, 3, 4}, Bytes(8, 0)}));
+    }
+}
+
 TEST(GAdaptiveCompressionStageTest, RandomRowsRoundTripThroughOurDecoder)
 {
     std::mt19937 random(5116);
