@@ -507,7 +507,8 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 // that piece is the word's first, whose command byte and extension bytes
 // are then written on their own.
 // The row's last 64 bytes or fewer are loaded under masks, and the commands
-// of the last 128 bytes or fewer stored under masks. `bits` (word -1 to
+// of its last words, after which the output might not have room for whole
+// stores, stored under masks. `bits` (word -1 to
 // the next multiple of 8 at or after byteBitWords(count), zero from word
 // byteBitWords(count) on) holds the bitmap, and `starts` (as many words
 // from word 0) the piece starts.
@@ -533,9 +534,17 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaChangedRow(co
     deltaStarts(bits, words, starts);
     DeltaWords at {row, bits, starts, o};
     uint32_t w = 0;
-    // Words with 64 bytes or more after them: whole stores. Each changed
+    // Words whose commands go out in whole stores: those after whose
+    // bytes' commands the output has room for both 64-byte stores, and
+    // with 8 bytes of the row after them for the pieces written one by
+    // one. The commands of the bytes before a word take 9 bytes for 8 at
+    // most: a command byte for each piece of up to 8, and extension bytes
+    // fewer than an eighth of the unchanged bytes they count. Each changed
     // word of the row goes over the seed's here rather than in the bitmap
     // pass, whose stores the starts and the word loop read behind.
+    const uint32_t room = count + (count + 7) / 8;
+    const uint32_t wholeEnd =
+        std::min({wholeWords, room >= 128 ? (room - 128) / 72 + 1 : 0u, count >= 72 ? (count - 72) / 64 + 1 : 0u});
     const auto rowWord = [row, seed](uint32_t word) KV_COMPRESS_BYTES_LAMBDA {
         const __m512i bytes = _mm512_loadu_si512(row + size_t {word} * 64);
         _mm512_storeu_si512(seed + size_t {word} * 64, bytes);
@@ -545,7 +554,7 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaChangedRow(co
     // finds it near. Two words a turn: the loop's own counting is a share
     // of a word's work.
 #pragma GCC unroll 2
-    for (; w + 2 <= wholeWords; ++w) {
+    for (; w < wholeEnd; ++w) {
         __builtin_prefetch(ahead + size_t {w} * 64, 0, 3);
         if (const uint64_t changed = bits[w]; changed != 0)
             deltaWord(at, v, w, (bits + w)[-1], changed, rowWord(w), true);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -164,26 +165,34 @@ TEST(GDeltaRowStageTest, EncodesRowsOfEveryDensityOfChangesAsAPlainEncoderDoes)
 // the end of a 64-byte word to a little after. The first run ends in the
 // same word, in the word before, or across the word's start, so that the
 // second is its word's first piece or not, and follows bytes of a piece
-// begun in the word before or not.
+// begun in the word before or not. Also at a row's end: through the last
+// word whose commands go out in whole stores, into the partial word after
+// it and to the row's last byte.
 TEST(GDeltaRowStageTest, EncodesRunsAndGapsAcrossTheEdgesOfWordsAsAPlainEncoderDoes)
 {
-    const uint32_t width = 1400;
+    const struct {
+        uint32_t width;
+        size_t from;
+        size_t to;
+    } kPlaces[] = {{1400, 640 - 12, 640 + 12}, {638, 560, 637}};
     const size_t kGaps[] = {1, 2, 5, 6, 7, 8, 12, 13, 14, 15, 30, 31, 32, 63, 64, 285, 286, 300, 541};
     const size_t kLengths[] = {1, 7, 8, 9, 16, 17, 64, 65};
     const size_t kFirstLengths[] = {1, 3, 9, 70};
-    for (const size_t firstLength : kFirstLengths) {
-        for (const size_t gap : kGaps) {
-            for (const size_t length : kLengths) {
-                for (size_t at = 640 - 12; at <= 640 + 12; ++at) {
-                    Bytes row(width, 0);
-                    const size_t firstStart = at - gap - firstLength;
-                    for (size_t k = 0; k < firstLength; ++k)
-                        row[firstStart + k] = static_cast<uint8_t>(0x10 + k);
-                    for (size_t k = 0; k < length; ++k)
-                        row[at + k] = static_cast<uint8_t>(0x80 + k);
-                    expectPlainEncoding(width, {row, Bytes(width, 0)},
-                        "first " + std::to_string(firstLength) + ", gap " + std::to_string(gap) + ", " +
-                            std::to_string(length) + " at " + std::to_string(at));
+    for (const auto& [width, from, to] : kPlaces) {
+        for (const size_t firstLength : kFirstLengths) {
+            for (const size_t gap : kGaps) {
+                for (const size_t length : kLengths) {
+                    for (size_t at = std::max(from, gap + firstLength); at <= to; ++at) {
+                        Bytes row(width, 0);
+                        const size_t firstStart = at - gap - firstLength;
+                        for (size_t k = 0; k < firstLength; ++k)
+                            row[firstStart + k] = static_cast<uint8_t>(0x10 + k);
+                        for (size_t k = 0; k < length && at + k < width; ++k)
+                            row[at + k] = static_cast<uint8_t>(0x80 + k);
+                        expectPlainEncoding(width, {row, Bytes(width, 0)},
+                            "width " + std::to_string(width) + ", first " + std::to_string(firstLength) + ", gap " +
+                                std::to_string(gap) + ", " + std::to_string(length) + " at " + std::to_string(at));
+                    }
                 }
             }
         }
