@@ -694,26 +694,49 @@ TEST(GAdaptiveCompressionStageTest, ChoosesTheMethodPerRow)
     EXPECT_EQ(repeated[0].covered, 4);
 }
 
+// An adaptive stage without padding or inversion on a test source of rows
+// of 8-bit pixels that lends every `lendEvery`-th row (0: none); next()
+// answers one getRow call's bytes.
+class AdaptiveRowPuller {
+public:
+    AdaptiveRowPuller(const std::vector<Bytes>& rows, int width, size_t lendEvery = 0)
+        : m_source(GRect(0, 0, static_cast<int16_t>(width), static_cast<int16_t>(rows.size())), 8, encRowsOf(rows))
+    {
+        m_source.lendEvery = lendEvery;
+        m_stage.setSource(&m_source);
+        EXPECT_EQ(m_stage.prepare(), 1);
+        m_buffer.resize(m_stage.bytesPerRow());
+    }
+    Bytes next()
+    {
+        int16_t number;
+        uint32_t length = 0;
+        uint8_t repeat;
+        uint8_t covered;
+        EXPECT_EQ(m_stage.getRow(m_buffer.data(), number, length, repeat, covered), 0);
+        return Bytes(m_buffer.begin(), m_buffer.begin() + length);
+    }
+    GAdaptiveCompressionStage& stage() { return m_stage; }
+
+private:
+    TestRowSource m_source;
+    GAdaptiveCompressionStage m_stage {1, 0};
+    std::vector<uint8_t> m_buffer;
+};
+
 TEST(GAdaptiveCompressionStageTest, FirstRowAfterAResetCountsNoSeedMatches)
 {
     // A zero row matches the zeroed seed everywhere, yet the first row is
     // never sent as a delta: its neighbours decide (run length here).
-    GAdaptiveCompressionStage stage(1, 0);
-    TestRowSource source(GRect(0, 0, 12, 3), 8, encRowsOf({Bytes(12, 0), Bytes(12, 0), Bytes(12, 0)}));
-    stage.setSource(&source);
-    ASSERT_EQ(stage.prepare(), 1);
-    std::vector<uint8_t> buffer(stage.bytesPerRow());
-    int16_t number;
-    uint32_t length;
-    uint8_t repeat;
-    uint8_t covered;
-    ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
-    EXPECT_EQ(buffer[0], 2);
-    ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
-    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + length), (Bytes {3, 0, 0}));
-    stage.resetSeedRow();
-    ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
-    EXPECT_EQ(buffer[0], 2);
+    AdaptiveRowPuller rows({Bytes(12, 0), Bytes(12, 0), Bytes(12, 0)}, 12);
+    const Bytes first = rows.next();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0], 2);
+    EXPECT_EQ(rows.next(), (Bytes {3, 0, 0}));
+    rows.stage().resetSeedRow();
+    const Bytes afterReset = rows.next();
+    ASSERT_FALSE(afterReset.empty());
+    EXPECT_EQ(afterReset[0], 2);
 }
 
 // A reset zeroes the seed as the printer does at a raster's start, also
@@ -723,23 +746,12 @@ TEST(GAdaptiveCompressionStageTest, AShortRowAfterAResetKeepsZerosAfterIt)
 {
     for (const size_t lendEvery : {0, 1}) {
         SCOPED_TRACE(lendEvery != 0 ? "lent rows" : "rows read");
-        GAdaptiveCompressionStage stage(1, 0);
-        TestRowSource source(GRect(0, 0, 12, 2), 8, encRowsOf({Bytes(12, 0x11), Bytes {1, 2, 3, 4}}));
-        source.lendEvery = lendEvery;
-        stage.setSource(&source);
-        ASSERT_EQ(stage.prepare(), 1);
-        std::vector<uint8_t> buffer(stage.bytesPerRow());
-        int16_t number;
-        uint32_t length;
-        uint8_t repeat;
-        uint8_t covered;
+        AdaptiveRowPuller rows({Bytes(12, 0x11), Bytes {1, 2, 3, 4}}, 12, lendEvery);
         Bytes printer(12, 0);
-        ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
-        encApplyAdaptive(Bytes(buffer.begin(), buffer.begin() + length), printer);
-        stage.resetSeedRow();
+        encApplyAdaptive(rows.next(), printer);
+        rows.stage().resetSeedRow();
         printer.assign(12, 0);
-        ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
-        const auto decoded = encApplyAdaptive(Bytes(buffer.begin(), buffer.begin() + length), printer);
+        const auto decoded = encApplyAdaptive(rows.next(), printer);
         ASSERT_EQ(decoded.size(), 1u);
         EXPECT_EQ(decoded[0], encCat({Bytes {1, 2, 3, 4}, Bytes(8, 0)}));
     }
