@@ -508,10 +508,10 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 // are then written on their own.
 // The row's last 64 bytes or fewer are loaded under masks, and the commands
 // of its last words, after which the output might not have room for whole
-// stores, stored under masks. `bits` (word -1 to
-// the next multiple of 8 at or after byteBitWords(count), zero from word
-// byteBitWords(count) on) holds the bitmap, and `starts` (as many words
-// from word 0) the piece starts.
+// stores, stored under masks. `bits` (word -1 to the next multiple of 8 at
+// or after byteBitWords(count), zero from word byteBitWords(count) on)
+// holds the bitmap, and `starts` (as many words from word 0) the piece
+// starts.
 KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaChangedRow(const uint8_t* row, uint8_t* seed,
     uint32_t count, const uint64_t* bits, uint64_t* starts, uint8_t* o, const uint8_t* ahead)
 {
