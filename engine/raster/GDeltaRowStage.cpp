@@ -306,47 +306,6 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaFarHeader(
 // for n from 1 to 63.
 inline uint64_t bitsAcross(uint64_t high, uint64_t low, unsigned n) { return (high << n) | (low >> (64 - n)); }
 
-// Bit k set when place `at` + k of `row` differs from `seed`, for the
-// places of `in`. The seed is left as it was: the word loop stores the
-// row's changed words over it. A row just written by the stage before is
-// loaded as it was stored (loadJustWritten512); one that has lain in memory
-// a while, as a bitmap's row lent, in one load.
-template <bool kJustWritten>
-KV_COMPRESS_BYTES_FUNCTION inline uint64_t changedWord(
-    const uint8_t* row, const uint8_t* seed, uint32_t at, __mmask64 in, bool whole)
-{
-    if (whole) {
-        const __m512i bytes =
-            kJustWritten ? kv::platform::byte_runs::loadJustWritten512(row + at) : _mm512_loadu_si512(row + at);
-        return _cvtmask64_u64(_mm512_cmpneq_epi8_mask(bytes, _mm512_loadu_si512(seed + at)));
-    }
-    return _cvtmask64_u64(
-        _mm512_cmpneq_epi8_mask(_mm512_maskz_loadu_epi8(in, row + at), _mm512_maskz_loadu_epi8(in, seed + at)));
-}
-
-// The bitmap of a row of `count` bytes, 1 or more, into `bits`; answers
-// whether any byte differs.
-template <bool kJustWritten>
-KV_COMPRESS_BYTES_FUNCTION inline bool deltaBitmap(
-    const uint8_t* row, const uint8_t* seed, uint32_t count, uint64_t* bits)
-{
-    const uint32_t wholeWords = count / 64;
-    uint64_t any = 0;
-#pragma GCC unroll 4
-    for (uint32_t w = 0; w < wholeWords; ++w) {
-        const uint64_t changed = changedWord<kJustWritten>(row, seed, w * 64, ~__mmask64 {0}, true);
-        bits[w] = changed;
-        any |= changed;
-    }
-    if (wholeWords * 64 < count) {
-        const auto lastIn = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
-        const uint64_t changed = changedWord<kJustWritten>(row, seed, wholeWords * 64, lastIn, false);
-        bits[wholeWords] = changed;
-        any |= changed;
-    }
-    return any != 0;
-}
-
 // The piece starts of each of the `words` words of the bitmap `bits` (word
 // -1 to the next multiple of 8 at or after `words`, those after `words`
 // zero) into `starts`, 8 words at a time in the lanes of a vector. The
@@ -535,16 +494,16 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaChangedRow(co
     DeltaWords at {row, bits, starts, o};
     uint32_t w = 0;
     // Words whose commands go out in whole stores: those after whose
-    // bytes' commands the output has room for both 64-byte stores, and
-    // with 8 bytes of the row after them for the pieces written one by
-    // one. The commands of the bytes before a word take 9 bytes for 8 at
-    // most: a command byte for each piece of up to 8, and extension bytes
-    // fewer than an eighth of the unchanged bytes they count. Each changed
-    // word of the row goes over the seed's here rather than in the bitmap
-    // pass, whose stores the starts and the word loop read behind.
+    // bytes' commands the output has room for both 64-byte stores. The
+    // commands of the bytes before a word take 9 bytes for 8 at most: a
+    // command byte for each piece of up to 8, and extension bytes fewer
+    // than an eighth of the unchanged bytes they count. Such a word has
+    // more than 8 bytes of the row after it, which the pieces written one
+    // by one read. Each changed word of the row goes over the seed's here
+    // rather than in the bitmap pass, whose stores the starts and the word
+    // loop read behind.
     const uint32_t room = count + (count + 7) / 8;
-    const uint32_t wholeEnd =
-        std::min({wholeWords, room >= 128 ? (room - 128) / 72 + 1 : 0u, count >= 72 ? (count - 72) / 64 + 1 : 0u});
+    const uint32_t wholeEnd = std::min(wholeWords, room >= 128 ? (room - 128) / 72 + 1 : 0u);
     const auto rowWord = [row, seed](uint32_t word) KV_COMPRESS_BYTES_LAMBDA {
         const __m512i bytes = _mm512_loadu_si512(row + size_t {word} * 64);
         _mm512_storeu_si512(seed + size_t {word} * 64, bytes);
@@ -583,7 +542,10 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(const uint8_t* row, uint8_t
     bits[-1] = ~uint64_t {0};
     bits[words] = 0;
     if (words == 0) return o;
-    if (justWritten ? deltaBitmap<true>(row, seed, count, bits) : deltaBitmap<false>(row, seed, count, bits))
+    // The seed is left as it is: the word loop stores the row's changed
+    // words over it.
+    using kv::platform::byte_runs::differingBits512;
+    if (justWritten ? differingBits512<true>(row, seed, count, bits) : differingBits512<false>(row, seed, count, bits))
         return deltaChangedRow(row, seed, count, bits, starts, o, ahead);
     // The next row's lines, which the word loop would have asked for.
     const uint32_t wholeWords = count / 64;
@@ -634,7 +596,6 @@ uint32_t GDeltaRowStage::bytesPerRow() { return m_rawBytes + (m_rawBytes + 7) / 
 inline __attribute__((always_inline)) uint32_t GDeltaRowStage::encodeAgainst(
     const uint8_t* row, uint8_t* seed, uint8_t* out, bool justWritten)
 {
-    if (m_starts.size() < bitmapWords(m_rawBytes)) sizeWords();
 #if defined(KV_BYTE_RUNS_AVX2)
     if (m_compressBytes)
         return static_cast<uint32_t>(deltaRowCompress(row, seed, m_rawBytes, m_changes.data() + 1, m_starts.data(), out,

@@ -622,6 +622,34 @@ KV_COMPRESS_BYTES_FUNCTION inline __m512i loadJustWritten512(const uint8_t* byte
     return _mm512_mask_inserti64x4(low, 0xFF, low, _mm256_loadu_si256(half + 1), 1);
 }
 
+// differingCopyingBits512 for a seed that stays as it is, 64 bytes a
+// compare, where hasCompressBytes() holds; answers whether any of the
+// `count` bytes (1 or more) differs. `a` just written by the stage before
+// is loaded as it was stored (loadJustWritten512); `a` that has lain in
+// memory a while, as a bitmap's row lent, in one load.
+template <bool kJustWritten>
+KV_COMPRESS_BYTES_FUNCTION inline bool differingBits512(
+    const uint8_t* a, const uint8_t* b, size_t count, uint64_t* bits)
+{
+    const size_t wholeWords = count / 64;
+    uint64_t any = 0;
+#pragma GCC unroll 4
+    for (size_t w = 0; w < wholeWords; ++w) {
+        const __m512i x = kJustWritten ? loadJustWritten512(a + w * 64) : _mm512_loadu_si512(a + w * 64);
+        const uint64_t changed = _cvtmask64_u64(_mm512_cmpneq_epi8_mask(x, _mm512_loadu_si512(b + w * 64)));
+        bits[w] = changed;
+        any |= changed;
+    }
+    if (const size_t at = wholeWords * 64; at < count) {
+        const __mmask64 left = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count - at));
+        const uint64_t changed = _cvtmask64_u64(
+            _mm512_cmpneq_epi8_mask(_mm512_maskz_loadu_epi8(left, a + at), _mm512_maskz_loadu_epi8(left, b + at)));
+        bits[wholeWords] = changed;
+        any |= changed;
+    }
+    return any != 0;
+}
+
 // Whether all `count` bytes (1 or more) equal the first, where
 // hasCompressBytes() holds. The look starts at place 0 and loads each word
 // as loadJustWritten512 does, so that a row just written hands its bytes

@@ -56,6 +56,24 @@ TEST(ByteRunsTest, BitmapsMarkEveryByteOfARow)
             differingByteBitsCopying(a.data(), seed.data(), length, differCopying.data());
             ASSERT_EQ(differCopying, differ);
             ASSERT_EQ(seed, a);
+#if defined(KV_BYTE_RUNS_AVX2)
+            // The 512-bit form for a seed that stays, either way a row is
+            // loaded, marks them too and tells whether any differs.
+            if (kv::platform::byte_runs::hasCompressBytes()) {
+                for (const bool justWritten : {false, true}) {
+                    std::vector<uint64_t> bits(byteBitWords(length) + 1, ~uint64_t {0});
+                    const bool any = justWritten
+                        ? kv::platform::byte_runs::differingBits512<true>(a.data(), b.data(), length, bits.data())
+                        : kv::platform::byte_runs::differingBits512<false>(a.data(), b.data(), length, bits.data());
+                    ASSERT_EQ(bits, differ) << "just written " << justWritten;
+                    ASSERT_EQ(any, a != b) << "just written " << justWritten;
+                }
+                std::vector<uint64_t> none(byteBitWords(length) + 1, ~uint64_t {0});
+                ASSERT_FALSE(kv::platform::byte_runs::differingBits512<false>(b.data(), b.data(), length, none.data()));
+                ASSERT_EQ(kv::platform::setBitCount(none.data(), length), 0u);
+                ASSERT_EQ(none.back(), ~uint64_t {0});
+            }
+#endif
             size_t equalCount = 0;
             size_t differCount = 0;
             for (size_t j = 0; j < byteBitWords(length) * 64; ++j) {
