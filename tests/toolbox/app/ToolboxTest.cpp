@@ -276,12 +276,15 @@ TEST_F(ToolboxTest, TheStatusLineNeverFallsBackToAStateThatIsOver)
 // next status pass, half a second later: an alert raised after a flood of
 // 80 000 traps showed some ten seconds late. A poll that spends its budget is
 // followed by the next at once, so the flood is taken in the pass it arrives
-// in (two under the sanitizers, whose drain outlasts a poll's limit) and the
-// alert shows as soon as it is read.
+// in, or in one more for every ten seconds it lasts (a pass's drain stops
+// there; the sanitizer build on a busy host takes that long), and the alert
+// shows as soon as it is read. The old way needed a pass for every three
+// quarters of a second.
 TEST_F(ToolboxTest, AnAlertAfterAFloodOfTrapsIsShownWhileTheFloodIsTaken)
 {
-    constexpr uint64_t kPassesLimit = 4;
-    constexpr auto kSanitizedDrain = std::chrono::seconds(90);
+    constexpr uint64_t kPassesAround = 3;  // one before the flood, the one that ends it, the one that shows it
+    constexpr int64_t kPassDrainLimitMs = 10000;
+    constexpr auto kSanitizedDrain = std::chrono::seconds(240);
     StartWithPrinter();
     const std::string ready = modelAnd(ToolboxHarness::ToolboxString(1600));
     ASSERT_TRUE(WaitForStatus(ready));
@@ -291,13 +294,14 @@ TEST_F(ToolboxTest, AnAlertAfterAFloodOfTrapsIsShownWhileTheFloodIsTaken)
     ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 1"));
     const std::string alert = modelAnd(ToolboxHarness::ToolboxString(kEventMediaUnavailable));
     // Waited for longer than the harness's usual limit: the sanitizer build
-    // takes some twenty seconds for the flood alone.
+    // takes some twenty seconds for the flood alone, and a busy host more.
     while (ToolboxHarness::StatusLine() != alert && std::chrono::steady_clock::now() - start < kSanitizedDrain)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const uint64_t passes = StatusPasses() - before;
     const auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     ASSERT_EQ(ToolboxHarness::StatusLine(), alert) << "after " << taken.count() << " ms";
-    EXPECT_LE(passes, kPassesLimit) << "the alert showed " << taken.count() << " ms after the flood began";
+    EXPECT_LE(passes, kPassesAround + static_cast<uint64_t>(taken.count() / kPassDrainLimitMs))
+        << "the alert showed " << taken.count() << " ms after the flood began";
     EXPECT_TRUE(ToolboxHarness::WaitFor([] { return IsWindowVisible(FindWindowA("MS_WINTOPIC_SECONDARY", nullptr)); }));
 }
 

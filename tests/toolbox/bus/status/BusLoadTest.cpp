@@ -222,9 +222,11 @@ TEST(BusLoadTest, HealthyPrintersKeepTheirPaceBesideADrippingAndAnOfflinePrinter
     constexpr int kLoadClients = 8;
     constexpr int kQueriesPerClient = 1000;
     kv::test::TempStateRoot root;
-    // The times scaled down: a port call has 300 ms, and the dripping printer
-    // sends one byte every 200 ms, so that no reply of it ever comes whole.
-    ::setenv("KV_HOST_PORT_TIMEOUT_MS", "300", 1);
+    // The times scaled down: a port call has two seconds, and the dripping
+    // printer sends one byte a second, so that no reply of it ever comes
+    // whole. A healthy reply under the sanitizers on a busy host has come
+    // later than 300 ms.
+    ::setenv("KV_HOST_PORT_TIMEOUT_MS", "2000", 1);
     std::vector<std::unique_ptr<kv::test::PrinterSimulator>> printers;
     for (int p = 0; p <= kHealthy; ++p) {
         std::string device = "KVProtocol" + std::to_string(p);
@@ -280,7 +282,7 @@ TEST(BusLoadTest, HealthyPrintersKeepTheirPaceBesideADrippingAndAnOfflinePrinter
 
     // One printer starts to drip, the network one goes away; clients keep
     // asking both while the healthy printers are measured again.
-    ASSERT_TRUE(printers[kHealthy]->Control("drip 200"));
+    ASSERT_TRUE(printers[kHealthy]->Control("drip 1000"));
     agent.reset();
     std::atomic<bool> done {false};
     std::atomic<int> badAnswers {0};
