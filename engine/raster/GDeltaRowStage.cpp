@@ -179,15 +179,11 @@ uint32_t endBefore(const uint64_t* bits, uint32_t w)
     return static_cast<uint32_t>((word - bits) * 64 + 64 - __builtin_clzll(*word));
 }
 
-// Tables of 128 entries, one for each 7 bits of the bitmap: for the bits
-// after a piece's first byte, the command byte's count of bytes (the
-// bits set from the lowest up, less one, in the top 3 bits); for the bits
-// before a byte, nearest highest, how many are clear from the top (7 and
-// the top bit set when all are). And as the second for the 6 bits just
-// before a byte, 64 entries (6 and the top bit set when all are clear),
-// which one byte shuffle looks up.
+// For the 7 bits of the bitmap before a byte, nearest highest, how many are
+// clear from the top (7 and the top bit set when all are), 128 entries;
+// and for the 6 just before it, 64 entries (6 and the top bit set when all
+// are clear), which one byte shuffle looks up.
 struct DeltaTables {
-    std::array<uint8_t, 128> counts;
     std::array<uint8_t, 128> clear;
     std::array<uint8_t, 64> nearClear;
 };
@@ -196,10 +192,6 @@ constexpr DeltaTables makeDeltaTables()
 {
     DeltaTables t {};
     for (unsigned v = 0; v < 128; ++v) {
-        unsigned ones = 0;
-        while (ones < 7 && ((v >> ones) & 1) != 0)
-            ++ones;
-        t.counts[v] = static_cast<uint8_t>(ones << 5);
         unsigned zeros = 0;
         while (zeros < 7 && ((v >> (6 - zeros)) & 1) == 0)
             ++zeros;
@@ -225,36 +217,69 @@ constexpr std::array<uint8_t, 64> bytePlaces(unsigned (*place)(unsigned))
     return places;
 }
 
-// The bit where the bits looked up start, of the 64 bits of the bitmap from
-// 16 before each 8 places of a word: the 7 after place k, the 6 before it,
-// and the 7 before those.
-constexpr auto kDeltaAfterBits = bytePlaces([](unsigned k) { return k % 8 + 17; });
-constexpr auto kDeltaBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 10; });
-constexpr auto kDeltaFarBeforeBits = bytePlaces([](unsigned k) { return k % 8 + 3; });
-// Byte q + k of 16 for byte k of each 8 places, q-th.
-constexpr auto kDeltaWindowBytes = bytePlaces([](unsigned k) { return k / 8 + k % 8; });
-// Places 0 to 31 and 32 to 63 of two registers, each from the first and
-// then from the second.
-constexpr auto kDeltaLowPairs = bytePlaces([](unsigned k) { return k / 2 + (k % 2) * 64; });
-constexpr auto kDeltaHighPairs = bytePlaces([](unsigned k) { return 32 + k / 2 + (k % 2) * 64; });
+// The word loop lays the places of a word out in pairs of 8: byte k of the
+// register is place kDeltaPlaceOrder[k], each 16 bytes holding 8 places of
+// the first half and the 8 places 32 on, so that the low and high bytes of
+// each 16 interleaved with those of another register so laid out are
+// places 0 to 31 and 32 to 63 of both in order, in one instruction each.
+constexpr unsigned deltaPlace(unsigned k) { return k / 16 * 8 + (k % 16 >= 8 ? 32 : 0) + k % 8; }
+constexpr auto kDeltaPlaceOrder = bytePlaces(deltaPlace);
+// Each 8 places of a word take their bits of the bitmap from one of two
+// windows of 64 bits: places 0 to 39 from the one from 16 bits before the
+// word, the others from the one from 16 bits into it. The 8 places of each
+// 8 bytes of the loop's order are of one of them: those in the lanes of
+// kDeltaSecondWindow, the second.
+constexpr bool inSecondWindow(unsigned k) { return deltaPlace(k) >= 40; }
+constexpr __mmask8 kDeltaSecondWindow = [] {
+    unsigned lanes = 0;
+    for (unsigned lane = 0; lane < 8; ++lane)
+        lanes |= inSecondWindow(lane * 8) ? 1u << lane : 0u;
+    return static_cast<__mmask8>(lanes);
+}();
+// The bit of place k's window where the bits looked up start: place k's
+// own and the 7 after it, the 6 before it, and the 7 before those.
+constexpr unsigned windowBit(unsigned k) { return deltaPlace(k) + 16 - (inSecondWindow(k) ? 32 : 0); }
+constexpr auto kDeltaAfterBits = bytePlaces([](unsigned k) { return windowBit(k); });
+constexpr auto kDeltaBeforeBits = bytePlaces([](unsigned k) { return windowBit(k) - 6; });
+constexpr auto kDeltaFarBeforeBits = bytePlaces([](unsigned k) { return windowBit(k) - 13; });
+// The bit matrix that maps a byte whose lowest n bits are set (n from 1 to
+// 8) to n - 1 in its top 3 bits, the command byte's count: bit 5 is the
+// parity of bits 1 to 7, bit 6 that of bits 2, 4 and 6, bit 7 bit 4 (row
+// 7 - i of the matrix, byte 7 - i, makes bit i).
+constexpr long long kDeltaCountMatrix = 0xFE5410;
+
+// The bits of a mask of places in the word loop's order, byte by byte, in
+// the order of the places.
+KV_COMPRESS_BYTES_FUNCTION inline uint64_t inPlaceOrder(uint64_t laidOut)
+{
+    return _pext_u64(laidOut, 0x00FF00FF00FF00FFull) | (_pext_u64(laidOut, 0xFF00FF00FF00FF00ull) << 32);
+}
 
 KV_COMPRESS_BYTES_FUNCTION inline __m512i loadBytes64(const std::array<uint8_t, 64>& bytes)
 {
     return _mm512_loadu_si512(bytes.data());
 }
 
+// A constant the compiler keeps in a register rather than making it again
+// with a broadcast, an instruction on the port the word loop's shuffles
+// keep busy, every time it is used.
+KV_COMPRESS_BYTES_FUNCTION inline __m512i keptInRegister(__m512i constant)
+{
+    asm("" : "+v"(constant));
+    return constant;
+}
+
 // The registers the word loop of deltaRowCompress keeps its tables and
 // indexes in.
 struct DeltaVectors {
-    __m512i windowBytes;
+    __mmask8 secondWindow;
     __m512i low7;
     __m512i afterBits;
     __m512i beforeBits;
     __m512i farBeforeBits;
-    __m512i lowPairs;
-    __m512i highPairs;
-    __m512i countsLow;
-    __m512i countsHigh;
+    __m512i placeOrder;
+    __m512i oneBytes;
+    __m512i countMatrix;
     __m512i clearLow;
     __m512i clearHigh;
     __m512i nearClear;
@@ -370,37 +395,50 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaStarts(const uint64_t* bits, uint32_
 // after the word; without, the stores and the loads of the pieces written
 // one by one stop at their last byte.
 KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
-    DeltaWords& at, const DeltaVectors& v, uint32_t w, uint64_t before, uint64_t changed, __m512i data, bool whole)
+    DeltaWords& at, const DeltaVectors& v, uint32_t w, uint64_t changed, __m512i data, bool whole)
 {
     const uint32_t base = w * 64;
     uint64_t starts = at.starts[w];
 
-    // Bits 8q - 16 to 8q + 47 of the bitmap, counted from this word's
-    // first, for each 8 places, q-th; command bytes from the 7 bits after
-    // each place and the 6 before. They are the 8 bytes of the bitmap from
-    // byte q - 2 of the word, taken from the 16 from byte -2 on.
+    // The bits of the bitmap around each place, from which the command
+    // bytes are taken, in two windows of 64 bits that two loads spread over
+    // the lanes of a register without a shuffle.
     const __mmask64 all = ~__mmask64 {0};
-    const __m512i window = _mm512_maskz_permutexvar_epi8(all, v.windowBytes,
-        _mm512_zextsi128_si512(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(at.bits + w) - 2))));
-    const __m512i counts = _mm512_permutex2var_epi8(
-        v.countsLow, _mm512_maskz_multishift_epi64_epi8(all, v.afterBits, window), v.countsHigh);
-    __m512i offsets =
+    uint64_t firstWindow = 0, secondWindow = 0;
+    std::memcpy(&firstWindow, reinterpret_cast<const uint8_t*>(at.bits + w) - 2, 8);
+    std::memcpy(&secondWindow, reinterpret_cast<const uint8_t*>(at.bits + w) + 2, 8);
+    const __m512i window = _mm512_mask_set1_epi64(
+        _mm512_set1_epi64(static_cast<long long>(firstWindow)), v.secondWindow, static_cast<long long>(secondWindow));
+    // A piece's count: the bits set from its first byte's up, kept by
+    // x & ~(x + 1), mapped by a bit matrix rather than looked up, which
+    // leaves the shuffle port to the rest of the loop.
+    const __m512i ahead = _mm512_maskz_multishift_epi64_epi8(all, v.afterBits, window);
+    const __m512i counts = _mm512_gf2p8affine_epi64_epi8(
+        _mm512_maskz_andnot_epi64(0xFF, _mm512_add_epi8(ahead, v.oneBytes), ahead), v.countMatrix, 0);
+    const __m512i offsets =
         _mm512_maskz_permutexvar_epi8(all, _mm512_maskz_multishift_epi64_epi8(all, v.beforeBits, window), v.nearClear);
+    // The offsets of the pieces still to be laid out are below 13, without
+    // the top bit: the count's bits and theirs do not meet.
+    __m512i heads = _mm512_or_si512(counts, offsets);
     // Pieces after 6 unchanged bytes or more, few but for a page's margins:
     // the 7 bytes before those are looked at only for them, and only for
-    // one not the word's first.
+    // one not the word's first. Places after 6 unchanged bytes are rare
+    // too, so that the places of their mask are put in order only when
+    // there is one.
     uint8_t* o = at.o;
     const __mmask64 nearClear = _mm512_movepi8_mask(offsets);
-    if (const uint64_t suspects = _cvtmask64_u64(nearClear) & starts; suspects != 0) {
+    const uint64_t nearLaidOut = _cvtmask64_u64(nearClear);
+    if (const uint64_t suspects = nearLaidOut != 0 ? inPlaceOrder(nearLaidOut) & starts : 0; suspects != 0) {
+        const uint64_t before = (at.bits + w)[-1];
         const uint64_t first = _blsi_u64(starts);
         const uint64_t lead = changed & (first - 1);
         uint64_t far = suspects & first;
         if ((suspects & ~first) != 0) {
             const __m512i farOffsets = _mm512_permutex2var_epi8(
                 v.clearLow, _mm512_maskz_multishift_epi64_epi8(all, v.farBeforeBits, window), v.clearHigh);
-            far = _cvtmask64_u64(nearClear & _mm512_movepi8_mask(farOffsets)) & starts;
-            offsets = _mm512_and_si512(_mm512_mask_add_epi8(offsets, nearClear, offsets, farOffsets), v.low7);
+            far = inPlaceOrder(_cvtmask64_u64(nearClear & _mm512_movepi8_mask(farOffsets))) & starts;
+            heads = _mm512_or_si512(counts,
+                _mm512_and_si512(_mm512_add_epi8(offsets, _mm512_maskz_mov_epi8(nearClear, farOffsets)), v.low7));
         }
         if (far != 0 && (far != first || lead != 0)) {
             const uint64_t runStarts = changed & ~bitsAcross(changed, before, 1);
@@ -423,20 +461,14 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
             starts ^= first;
         }
     }
-    // The offsets of the pieces still to be laid out are below 13, without
-    // the top bit: the count's bits and theirs do not meet.
-    const __m512i heads = _mm512_or_si512(counts, offsets);
-
     // Each place's command byte and byte, interleaved, compressed to those
     // of the piece starts and the changed places.
     const uint64_t evenBits = 0x5555555555555555ull;
-    const uint64_t oddBits = ~evenBits;
-    const uint64_t lowTake = _pdep_u64(starts, evenBits) | _pdep_u64(changed, oddBits);
-    const uint64_t highTake = _pdep_u64(starts >> 32, evenBits) | _pdep_u64(changed >> 32, oddBits);
-    const __m512i lowOut =
-        _mm512_maskz_compress_epi8(_cvtu64_mask64(lowTake), _mm512_permutex2var_epi8(heads, v.lowPairs, data));
-    const __m512i highOut =
-        _mm512_maskz_compress_epi8(_cvtu64_mask64(highTake), _mm512_permutex2var_epi8(heads, v.highPairs, data));
+    const uint64_t lowTake = _pdep_u64(starts, evenBits) + (_pdep_u64(changed, evenBits) << 1);
+    const uint64_t highTake = _pdep_u64(starts >> 32, evenBits) + (_pdep_u64(changed >> 32, evenBits) << 1);
+    const __m512i laidOut = _mm512_maskz_permutexvar_epi8(all, v.placeOrder, data);
+    const __m512i lowOut = _mm512_maskz_compress_epi8(_cvtu64_mask64(lowTake), _mm512_unpacklo_epi8(heads, laidOut));
+    const __m512i highOut = _mm512_maskz_compress_epi8(_cvtu64_mask64(highTake), _mm512_unpackhi_epi8(heads, laidOut));
     const auto lowBytes = static_cast<uint32_t>(_mm_popcnt_u64(lowTake));
     const auto highBytes = static_cast<uint32_t>(_mm_popcnt_u64(highTake));
     if (whole) {
@@ -476,18 +508,23 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaChangedRow(co
 {
     const uint32_t words = static_cast<uint32_t>(byteBitWords(count));
     const uint32_t wholeWords = count / 64;
+    // The mask kept in a mask register: made again, it would take a move
+    // from a general register, on the shuffle port, every word.
+    __mmask8 secondWindow = kDeltaSecondWindow;
+    asm("" : "+k"(secondWindow));
     const DeltaVectors v {
-        loadBytes64(kDeltaWindowBytes),
+        secondWindow,
         _mm512_set1_epi8(0x7F),
         loadBytes64(kDeltaAfterBits),
         loadBytes64(kDeltaBeforeBits),
         loadBytes64(kDeltaFarBeforeBits),
-        loadBytes64(kDeltaLowPairs),
-        loadBytes64(kDeltaHighPairs),
-        _mm512_loadu_si512(kDeltaTables.counts.data()),
-        _mm512_loadu_si512(kDeltaTables.counts.data() + 64),
+        loadBytes64(kDeltaPlaceOrder),
+        keptInRegister(_mm512_set1_epi8(1)),
+        keptInRegister(_mm512_set1_epi64(kDeltaCountMatrix)),
         _mm512_loadu_si512(kDeltaTables.clear.data()),
-        _mm512_loadu_si512(kDeltaTables.clear.data() + 64),
+        // All zeros, as the far offsets' byte shuffle takes them, rather
+        // than zeroed every word.
+        keptInRegister(_mm512_loadu_si512(kDeltaTables.clear.data() + 64)),
         _mm512_loadu_si512(kDeltaTables.nearClear.data()),
     };
     deltaStarts(bits, words, starts);
@@ -515,18 +552,16 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaChangedRow(co
 #pragma GCC unroll 2
     for (; w < wholeEnd; ++w) {
         __builtin_prefetch(ahead + size_t {w} * 64, 0, 3);
-        if (const uint64_t changed = bits[w]; changed != 0)
-            deltaWord(at, v, w, (bits + w)[-1], changed, rowWord(w), true);
+        if (const uint64_t changed = bits[w]; changed != 0) deltaWord(at, v, w, changed, rowWord(w), true);
     }
     for (; w < wholeWords; ++w)
-        if (const uint64_t changed = bits[w]; changed != 0)
-            deltaWord(at, v, w, (bits + w)[-1], changed, rowWord(w), false);
+        if (const uint64_t changed = bits[w]; changed != 0) deltaWord(at, v, w, changed, rowWord(w), false);
     // The last word, partial.
     if (w < words && bits[w] != 0) {
         const auto lastIn = static_cast<__mmask64>(_bzhi_u64(~uint64_t {0}, count - wholeWords * 64));
         const __m512i data = _mm512_maskz_loadu_epi8(lastIn, row + size_t {w} * 64);
         _mm512_mask_storeu_epi8(seed + size_t {w} * 64, lastIn, data);
-        deltaWord(at, v, w, (bits + w)[-1], bits[w], data, false);
+        deltaWord(at, v, w, bits[w], data, false);
     }
     return at.o;
 }
@@ -543,10 +578,16 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(const uint8_t* row, uint8_t
     bits[words] = 0;
     if (words == 0) return o;
     // The seed is left as it is: the word loop stores the row's changed
-    // words over it.
+    // words over it. A row equal to it is found so without a bitmap.
+    using kv::platform::byte_runs::anyDiffering512;
     using kv::platform::byte_runs::differingBits512;
-    if (justWritten ? differingBits512<true>(row, seed, count, bits) : differingBits512<false>(row, seed, count, bits))
+    if (justWritten ? anyDiffering512<true>(row, seed, count) : anyDiffering512<false>(row, seed, count)) {
+        if (justWritten)
+            differingBits512<true>(row, seed, count, bits);
+        else
+            differingBits512<false>(row, seed, count, bits);
         return deltaChangedRow(row, seed, count, bits, starts, o, ahead);
+    }
     // The next row's lines, which the word loop would have asked for.
     const uint32_t wholeWords = count / 64;
 #pragma GCC unroll 8

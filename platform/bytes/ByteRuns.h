@@ -66,7 +66,7 @@ void fillBits(size_t from, size_t count, uint64_t* bits, Sixteen sixteen, One on
 // answers for, and takes every function it calls into itself; a lambda
 // inside it is marked KV_COMPRESS_BYTES_LAMBDA.
 #define KV_COMPRESS_BYTES_TARGET                                                                                       \
-    "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512cd,avx512vpopcntdq"
+    "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512cd,avx512vpopcntdq,gfni"
 #define KV_COMPRESS_BYTES_FUNCTION __attribute__((target(KV_COMPRESS_BYTES_TARGET), flatten))
 #define KV_COMPRESS_BYTES_LAMBDA __attribute__((target(KV_COMPRESS_BYTES_TARGET), always_inline))
 
@@ -114,15 +114,15 @@ inline bool wideOnly()
 // VBMI2): a loop can then drop and interleave the bytes of 64 places at a
 // time, as the encoders' packets and commands do. Every such processor
 // also counts the leading zeros and the set bits of 64-bit lanes (CD and
-// VPOPCNTDQ), which the loops take too. The look at the processor is a
-// function apart, so that what callers take into themselves is the load of
-// the answer kept.
+// VPOPCNTDQ) and maps each byte by a bit matrix (GFNI), which the loops
+// take too. The look at the processor is a function apart, so that what
+// callers take into themselves is the load of the answer kept.
 __attribute__((noinline)) inline bool processorCompressesBytes()
 {
     return hasWideBytes() && !wideOnly() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512cd") &&
-        __builtin_cpu_supports("avx512vpopcntdq");
+        __builtin_cpu_supports("avx512vpopcntdq") && __builtin_cpu_supports("gfni");
 }
 
 inline bool hasCompressBytes()
@@ -620,6 +620,38 @@ KV_COMPRESS_BYTES_FUNCTION inline __m512i loadJustWritten512(const uint8_t* byte
     // insert passes an undefined vector through the lanes no mask selects.
     const __m512i low = _mm512_castsi256_si512(_mm256_loadu_si256(half));
     return _mm512_mask_inserti64x4(low, 0xFF, low, _mm256_loadu_si256(half + 1), 1);
+}
+
+// Whether any of the `count` bytes (1 or more) at `a` and `b` differ, where
+// hasCompressBytes() holds, `a` loaded as differingBits512 loads it. The
+// first 64 bytes are compared alone: rows that differ most often do there
+// (a line of text's margin ends inside them). The rest go without a branch
+// or a store a word, their differences gathered and tested once, so that a
+// row equal to its seed, blank paper after blank paper, costs little more
+// than its loads.
+template <bool kJustWritten>
+KV_COMPRESS_BYTES_FUNCTION inline bool anyDiffering512(const uint8_t* a, const uint8_t* b, size_t count)
+{
+    const size_t wholeWords = count / 64;
+    size_t w = 0;
+    if (wholeWords > 0) {
+        const __m512i x = kJustWritten ? loadJustWritten512(a) : _mm512_loadu_si512(a);
+        if (_mm512_cmpneq_epi8_mask(x, _mm512_loadu_si512(b)) != 0) return true;
+        w = 1;
+    }
+    // A | (B ^ C) of the ternary logic's operands A, B and C.
+    constexpr int kOrDifference = 0xF0 | (0xCC ^ 0xAA);
+    __m512i differing = _mm512_setzero_si512();
+    for (; w < wholeWords; ++w) {
+        const __m512i x = kJustWritten ? loadJustWritten512(a + w * 64) : _mm512_loadu_si512(a + w * 64);
+        differing = _mm512_ternarylogic_epi64(differing, x, _mm512_loadu_si512(b + w * 64), kOrDifference);
+    }
+    if (const size_t at = wholeWords * 64; at < count) {
+        const __mmask64 left = _bzhi_u64(~uint64_t {0}, static_cast<unsigned>(count - at));
+        differing = _mm512_ternarylogic_epi64(
+            differing, _mm512_maskz_loadu_epi8(left, a + at), _mm512_maskz_loadu_epi8(left, b + at), kOrDifference);
+    }
+    return _mm512_test_epi64_mask(differing, differing) != 0;
 }
 
 // differingCopyingBits512 for a seed that stays as it is, 64 bytes a

@@ -68,6 +68,15 @@ TEST(ByteRunsTest, BitmapsMarkEveryByteOfARow)
                     ASSERT_EQ(bits, differ) << "just written " << justWritten;
                     ASSERT_EQ(any, a != b) << "just written " << justWritten;
                 }
+                // Without a bitmap: a row that differs from `b` in the one
+                // byte at `changed`, in the first word, after it or in the
+                // last word's part, differs; `b` itself does not.
+                std::vector<uint8_t> one = b;
+                if (changed < length) one[changed] = static_cast<uint8_t>(one[changed] ^ 0x80);
+                ASSERT_EQ(
+                    kv::platform::byte_runs::anyDiffering512<false>(one.data(), b.data(), length), changed < length);
+                ASSERT_EQ(
+                    kv::platform::byte_runs::anyDiffering512<true>(one.data(), b.data(), length), changed < length);
                 std::vector<uint64_t> none(byteBitWords(length) + 1, ~uint64_t {0});
                 ASSERT_FALSE(kv::platform::byte_runs::differingBits512<false>(b.data(), b.data(), length, none.data()));
                 ASSERT_EQ(kv::platform::setBitCount(none.data(), length), 0u);
