@@ -488,10 +488,10 @@ KV_COMPRESS_BYTES_FUNCTION inline void deltaWord(
 // are found 8 words at a time; the changed words then go over the seed's
 // one by one as their commands are written. The commands are the row's
 // changed bytes in order, each piece's first after the piece's command
-// byte: both are laid out by place, the command bytes taken from tables by
-// the bits around each place, then interleaved and compressed to the bytes
-// that go out. A command byte takes its count from the 7 bits after its
-// place, and its offset from the 13 before it for a run's first piece (0
+// byte: both are laid out by place, the command bytes made from the bits
+// around each place, then interleaved and compressed to the bytes that go
+// out. A command byte takes its count from its place's bit and the 7 after
+// it, and its offset from the 13 before it for a run's first piece (0
 // for the pieces after); `bits` keeps a word of all ones before the row's
 // first, so that no offset counts places before the row. A word with a
 // piece after 13 unchanged bytes or more is written piece by piece, unless
