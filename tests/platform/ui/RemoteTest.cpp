@@ -2,12 +2,14 @@
 // it, handing texts over in global atoms; registered messages agree.
 #include "platform/ui/WinUser.h"
 
+#include "platform/host/ProcessMailbox.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +113,39 @@ TEST(RemoteTest, WindowsOfADeadProcessAreNotFound)
     ASSERT_EQ(started, '1');
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     EXPECT_EQ(FindWindowA("KvRunning", "KVTBOX"), nullptr);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// A window used to be found by the temporary of its entry while the entry
+// was being written, and a post to it then failed: the entry was looked for
+// and not there yet. Under load a killall of the debug window was lost so.
+TEST(RemoteTest, AWindowIsFoundOnlyOnceItsEntryStands)
+{
+    kv::test::TempStateRoot root;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = startRunning(-1, ready[1], true);
+    ASSERT_GT(child, 0);
+    char started = 0;
+    ASSERT_EQ(read(ready[0], &started, 1), 1);
+    ASSERT_EQ(started, '1');
+    std::filesystem::path entry;
+    for (const auto& file : std::filesystem::directory_iterator(kv::platform::publishedWindowsDirectory()))
+        if (file.path().filename().string().starts_with(std::to_string(child) + "-")) entry = file.path();
+    ASSERT_FALSE(entry.empty());
+
+    // Only the temporary stands, as between its writing and its rename.
+    const std::filesystem::path temporary = entry.string() + ".tmp." + std::to_string(child) + ".0123abcd";
+    std::filesystem::rename(entry, temporary);
+    EXPECT_EQ(FindWindowA("KvRunning", "KVTBOX"), nullptr);
+    std::filesystem::rename(temporary, entry);
+    HWND running = FindWindowA("KvRunning", "KVTBOX");
+    ASSERT_NE(running, nullptr);
+    EXPECT_TRUE(PostMessageA(running, kHandOver, 0, 0));
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0) << "the window took the message and ended its loop";
     close(ready[0]);
     close(ready[1]);
 }
