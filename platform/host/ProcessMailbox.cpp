@@ -55,6 +55,19 @@ fs::path publishedWindowsDirectory()
     return dir;
 }
 
+std::optional<PublishedWindow> publishedWindowOf(const std::string& name)
+{
+    const size_t dash = name.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == name.size() ||
+        name.find_first_not_of("0123456789") != dash ||
+        name.find_first_not_of("0123456789", dash + 1) != std::string::npos)
+        return std::nullopt;
+    const auto pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
+    const auto handle = static_cast<uint32_t>(std::strtoul(name.c_str() + dash + 1, nullptr, 10));
+    if (pid <= 0 || handle == 0) return std::nullopt;
+    return PublishedWindow {pid, handle};
+}
+
 std::vector<pid_t> processesWithWindows()
 {
     std::vector<pid_t> found;
@@ -66,10 +79,9 @@ std::vector<pid_t> processesWithWindows()
         return found;
     }
     for (const auto& entry : fs::directory_iterator(dir, error)) {
-        std::string name = entry.path().filename().string();
-        if (name.find('-') == std::string::npos) continue;
-        auto pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
-        if (pid <= 0) continue;
+        const auto window = publishedWindowOf(entry.path().filename().string());
+        if (!window) continue;
+        const pid_t pid = window->pid;
         if (!processRunning(pid)) {
             fs::remove(entry.path(), error);
             continue;

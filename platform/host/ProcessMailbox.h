@@ -27,6 +27,15 @@ socklen_t processMailboxAddress(pid_t pid, sockaddr_un& address);
 // "ui/windows" under the state root, private to the user.
 std::filesystem::path publishedWindowsDirectory();
 
+// A window's entry in that directory: the process and the window's handle
+// in it, from a name "<pid>-<handle>" of digits; none for any other name,
+// the temporary of an entry being written among them.
+struct PublishedWindow {
+    pid_t pid = 0;
+    uint32_t handle = 0;
+};
+std::optional<PublishedWindow> publishedWindowOf(const std::string& name);
+
 // Every live process that has published a top-level window, this one too;
 // files of dead processes are removed.
 std::vector<pid_t> processesWithWindows();

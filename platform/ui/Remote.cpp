@@ -368,19 +368,13 @@ HWND findRemote(const std::u16string* cls, const std::u16string* title)
     }
     std::vector<std::pair<pid_t, uint32_t>> found;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
-        std::string name = entry.path().filename().string();
-        // Only a window's entry, "<pid>-<handle>": the temporary of an entry
-        // being written starts the same, and a window found by it before
-        // its entry stands would take no message (remoteAlive looks for the
-        // entry).
-        size_t dash = name.find('-');
-        if (dash == std::string::npos || dash == 0 || dash + 1 == name.size() ||
-            name.find_first_not_of("0123456789") != dash ||
-            name.find_first_not_of("0123456789", dash + 1) != std::string::npos)
-            continue;
-        pid_t pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
-        uint32_t value = static_cast<uint32_t>(std::strtoul(name.c_str() + dash + 1, nullptr, 10));
-        if (pid == getpid() || pid <= 0 || value == 0) continue;
+        // Only a window's entry: the temporary of an entry being written
+        // starts the same, and a window found by it before its entry stands
+        // would take no message (remoteAlive looks for the entry).
+        const auto window = kv::platform::publishedWindowOf(entry.path().filename().string());
+        if (!window || window->pid == getpid()) continue;
+        const pid_t pid = window->pid;
+        const uint32_t value = window->handle;
         if (!kv::platform::processRunning(pid)) {
             fs::remove(entry.path(), error);
             continue;

@@ -1,5 +1,5 @@
 // The broadcast records that carry a message and its text to the windows of
-// the other processes of a state root.
+// the other processes of a state root, and the names of the windows' entries.
 #include "platform/host/ProcessMailbox.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +50,37 @@ TEST(ProcessMailboxTest, DamagedBroadcastRecordsAreRefused)
     for (const Bytes& bad : {longer, magic, count})
         EXPECT_FALSE(kv::platform::readBroadcastRecord(bad.data(), bad.size()).has_value());
     EXPECT_FALSE(kv::platform::readBroadcastRecord(nullptr, 0).has_value());
+}
+
+TEST(ProcessMailboxTest, OnlyAWindowsEntryNamesAWindow)
+{
+    const struct {
+        const char* name;
+        pid_t pid;  // 0: not a window's entry
+        uint32_t handle;
+    } cases[] = {
+        {"4711-65552", 4711, 65552},
+        {"1-1", 1, 1},
+        // The temporary of an entry being written.
+        {"4711-65552.tmp.4711.0123abcd", 0, 0},
+        {"4711-", 0, 0},
+        {"-65552", 0, 0},
+        {"4711", 0, 0},
+        {"0-65552", 0, 0},
+        {"4711-0", 0, 0},
+        {"47a1-65552", 0, 0},
+        {"4711-655x2", 0, 0},
+        {"4711--65552", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto window = kv::platform::publishedWindowOf(c.name);
+        ASSERT_EQ(window.has_value(), c.pid != 0);
+        if (!window) continue;
+        EXPECT_EQ(window->pid, c.pid);
+        EXPECT_EQ(window->handle, c.handle);
+    }
 }
 
 }  // namespace
