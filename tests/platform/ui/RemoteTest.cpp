@@ -59,17 +59,23 @@ pid_t startRunning(int toParent, int ready, bool linger)
     _exit(0);
 }
 
+// startRunning, then waits until the child has made its window: the child,
+// or -1 when it did not start or made none. `ready` is a pipe.
+pid_t startedRunning(int toParent, const int ready[2], bool linger)
+{
+    const pid_t child = startRunning(toParent, ready[1], linger);
+    char started = 0;
+    return child > 0 && read(ready[0], &started, 1) == 1 && started == '1' ? child : -1;
+}
+
 TEST(RemoteTest, SecondProcessFindsTheWindowAndPostsAtomsToIt)
 {
     kv::test::TempStateRoot root;
     int reply[2], ready[2];
     ASSERT_EQ(pipe(reply), 0);
     ASSERT_EQ(pipe(ready), 0);
-    pid_t child = startRunning(reply[1], ready[1], true);
+    pid_t child = startedRunning(reply[1], ready, true);
     ASSERT_GT(child, 0);
-    char started = 0;
-    ASSERT_EQ(read(ready[0], &started, 1), 1);
-    ASSERT_EQ(started, '1');
 
     EXPECT_EQ(FindWindowA("KvRunning", "Other title"), nullptr);
     HWND running = FindWindowA("kvrunning", "kvtbox");  // class and title ignore case
@@ -106,11 +112,8 @@ TEST(RemoteTest, WindowsOfADeadProcessAreNotFound)
     kv::test::TempStateRoot root;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    pid_t child = startRunning(-1, ready[1], false);
+    pid_t child = startedRunning(-1, ready, false);
     ASSERT_GT(child, 0);
-    char started = 0;
-    ASSERT_EQ(read(ready[0], &started, 1), 1);
-    ASSERT_EQ(started, '1');
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     EXPECT_EQ(FindWindowA("KvRunning", "KVTBOX"), nullptr);
     close(ready[0]);
@@ -125,11 +128,8 @@ TEST(RemoteTest, AWindowIsFoundOnlyOnceItsEntryStands)
     kv::test::TempStateRoot root;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    pid_t child = startRunning(-1, ready[1], true);
+    pid_t child = startedRunning(-1, ready, true);
     ASSERT_GT(child, 0);
-    char started = 0;
-    ASSERT_EQ(read(ready[0], &started, 1), 1);
-    ASSERT_EQ(started, '1');
     std::filesystem::path entry;
     for (const auto& file : std::filesystem::directory_iterator(kv::platform::publishedWindowsDirectory()))
         if (file.path().filename().string().starts_with(std::to_string(child) + "-")) entry = file.path();
