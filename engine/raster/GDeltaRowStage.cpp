@@ -522,9 +522,7 @@ KV_COMPRESS_BYTES_FUNCTION __attribute__((noinline)) uint8_t* deltaChangedRow(co
         keptInRegister(_mm512_set1_epi8(1)),
         keptInRegister(_mm512_set1_epi64(kDeltaCountMatrix)),
         _mm512_loadu_si512(kDeltaTables.clear.data()),
-        // All zeros, as the far offsets' byte shuffle takes them, rather
-        // than zeroed every word.
-        keptInRegister(_mm512_loadu_si512(kDeltaTables.clear.data() + 64)),
+        _mm512_loadu_si512(kDeltaTables.clear.data() + 64),
         _mm512_loadu_si512(kDeltaTables.nearClear.data()),
     };
     deltaStarts(bits, words, starts);
