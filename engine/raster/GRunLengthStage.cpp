@@ -415,80 +415,134 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
 
     // Eight words at a time: the starts, then the places. The functions of
     // three words are written as those of the ternary logic's operands.
+    //
+    // Every map is a function of the equal neighbours and of `repeating`,
+    // each at its place or a few places before it. All of them are worked
+    // out from the equal neighbours' words moved up k places (bit j of
+    // up_k is bit j - k, the word before's top bits coming in), and from
+    // `repeating` moved up alike, so that no map waits for another one moved
+    // across its words: the way from a group's words to its maps is short,
+    // and the loop's time is its instructions rather than that way. The
+    // carries of the sum through the group's words stay in mask registers.
     {
         constexpr int kA = 0xF0;
         constexpr int kB = 0xCC;
         constexpr int kC = 0xAA;
         const __m512i low62 = _mm512_set1_epi64((int64_t {1} << 62) - 1);
         const __m512i lowBit = _mm512_set1_epi64(1);
-        const __m512i topBit = _mm512_set_epi64(INT64_MIN, 0, 0, 0, 0, 0, 0, 0);
+        // The top bit of the word before the row: the start, as after a run
+        // of three.
+        const __m512i startBefore = _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, INT64_MIN);
+        const __m512i lanes = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+        const __m512i lastWord = _mm512_set1_epi64(static_cast<int64_t>(words) - 1);
+        const __m512i lastBits = _mm512_set1_epi64(static_cast<int64_t>(lastValid));
         // The first byte of each word in each of its bytes.
         const int64_t eights = 0x0808080808080808;
         const __m512i lowBytes = _mm512_set_epi64(eights, 0, eights, 0, eights, 0, eights, 0);
-        // Each map's words before the group's, for its bits moved up.
-        __m512i repeatingBefore = topBit;  // the start, as after a run of three
-        __m512i droppedBefore = topBit;    // the start, as after a repeat
-        __m512i markedBefore = zero;
-        __m512i afterLiteralBefore = zero;
         __m512i headersBefore = zero;
         __m512i nextStartsBefore = zero;
         __m512i marks = zero;
-        uint32_t carry = 1;
-        for (uint32_t g = 0; g < groups; ++g) {
+        __mmask32 carryIn = 1;        // into the group's first word; from the row's start, as from a run of three
+        __mmask32 carryInBefore = 0;  // into the word before it
+        // Group g; `edge` for the first and the last, whose words may have
+        // bytes outside the row (and the row's start before them).
+        const auto group = [&](uint32_t g, bool edge) KV_COMPRESS_BYTES_LAMBDA {
             const uint64_t* const eg = equal + size_t {g} * 8;
-            // The bytes of the row: all of the group's words but in the last
-            // groups.
-            __m512i valid = ones;
-            if (g * 8 + 8 >= words) {
-                const __m512i word =
-                    _mm512_add_epi64(_mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi64(g * 8));
-                const __m512i lastWord = _mm512_set1_epi64(static_cast<int64_t>(words) - 1);
-                valid = _mm512_mask_mov_epi64(_mm512_maskz_mov_epi64(_mm512_cmplt_epu64_mask(word, lastWord), ones),
-                    _mm512_cmpeq_epi64_mask(word, lastWord), _mm512_set1_epi64(static_cast<int64_t>(lastValid)));
-            }
             const __m512i e = _mm512_loadu_si512(eg);
             const __m512i after = _mm512_loadu_si512(eg + 1);
-            const __m512i next1 = _mm512_shrdi_epi64(e, after, 1);
-            const __m512i next2 = _mm512_shrdi_epi64(e, after, 2);
-            const __m512i eUp = _mm512_shldi_epi64(e, _mm512_loadu_si512(eg - 1), 1);
-            // The carry of rleMarkPacketStarts' sum through the eight words.
-            const __m512i long3 = _mm512_ternarylogic_epi64(e, next1, next2, ~kA & kB & kC & 0xFF);
-            const __m512i open = _mm512_or_si512(e, next1);
-            const __m512i sum = _mm512_add_epi64(open, long3);
-            const uint32_t generated = static_cast<uint32_t>(_mm512_cmplt_epu64_mask(sum, open)) << 1 | carry;
-            const auto propagated = static_cast<uint32_t>(_mm512_cmpeq_epi64_mask(sum, ones));
-            const uint32_t carries = (generated + propagated) ^ propagated;
-            carry = carries >> 8 & 1;
+            const __m512i before = _mm512_loadu_si512(eg - 1);
+            // up[k + 2]: the equal neighbours moved up k places, from -2.
+            __m512i up[7];
+            up[0] = _mm512_shrdi_epi64(e, after, 2);
+            up[1] = _mm512_shrdi_epi64(e, after, 1);
+            up[2] = e;
+            up[3] = _mm512_shldi_epi64(e, before, 1);
+            up[4] = _mm512_shldi_epi64(e, before, 2);
+            up[5] = _mm512_shldi_epi64(e, before, 3);
+            up[6] = _mm512_shldi_epi64(e, before, 4);
+            const auto E = [&up](int k) KV_COMPRESS_BYTES_LAMBDA { return up[k + 2]; };
+            // The runs of three, moved up k places.
+            __m512i long3[5];
+#pragma GCC unroll 8
+            for (int k = 0; k < 5; ++k)
+                long3[k] = _mm512_ternarylogic_epi64(E(k), E(k - 1), E(k - 2), ~kA & kB & kC & 0xFF);
+            // The bytes of the row, moved up k places: all but at the edges.
+            __m512i valid[5];
+            if (edge) {
+                const __m512i word = _mm512_add_epi64(lanes, _mm512_set1_epi64(g * 8));
+                const auto validOf = [&](const __m512i w) KV_COMPRESS_BYTES_LAMBDA {
+                    return _mm512_mask_mov_epi64(_mm512_maskz_mov_epi64(_mm512_cmplt_epu64_mask(w, lastWord), ones),
+                        _mm512_cmpeq_epi64_mask(w, lastWord), lastBits);
+                };
+                valid[0] = validOf(word);
+                // The word before the row's first is outside it.
+                const __m512i validBefore = validOf(_mm512_sub_epi64(word, lowBit));
+                valid[1] = _mm512_shldi_epi64(valid[0], validBefore, 1);
+                valid[2] = _mm512_shldi_epi64(valid[0], validBefore, 2);
+                valid[3] = _mm512_shldi_epi64(valid[0], validBefore, 3);
+                valid[4] = _mm512_shldi_epi64(valid[0], validBefore, 4);
+            }
+            // rleMarkPacketStarts' sum, for the group's words and for the
+            // words before them, and its carries through the group.
+            const __m512i open = _mm512_or_si512(e, up[1]);
+            const __m512i sum = _mm512_add_epi64(open, long3[0]);
+            const __m512i next1Before = _mm512_shrdi_epi64(before, e, 1);
+            const __m512i next2Before = _mm512_shrdi_epi64(before, e, 2);
+            const __m512i long3Before =
+                _mm512_ternarylogic_epi64(before, next1Before, next2Before, ~kA & kB & kC & 0xFF);
+            const __m512i openBefore = _mm512_or_si512(before, next1Before);
+            const __m512i sumBefore = _mm512_add_epi64(openBefore, long3Before);
+            const __mmask32 generated =
+                _kor_mask32(_kshiftli_mask32(static_cast<__mmask32>(_mm512_cmplt_epu64_mask(sum, open)), 1), carryIn);
+            const auto propagated = static_cast<__mmask32>(_mm512_cmpeq_epi64_mask(sum, ones));
+            const __mmask32 carries = _kxor_mask32(_kadd_mask32(generated, propagated), propagated);
+            const __mmask32 carriesBefore = _kor_mask32(_kshiftli_mask32(carries, 1), carryInBefore);
+            carryIn = _kshiftri_mask32(carries, 8);
+            carryInBefore = _kshiftri_mask32(_kshiftli_mask32(carries, 24), 31);
             const __m512i total = _mm512_mask_sub_epi64(sum, static_cast<__mmask8>(carries), sum, ones);
-            const __m512i repeating = _mm512_ternarylogic_epi64(open, total, long3, ((kA & ~kB) | kC) & 0xFF);
-            const __m512i repeatingUp =
-                _mm512_shldi_epi64(repeating, _mm512_alignr_epi64(repeating, repeatingBefore, 7), 1);
-            repeatingBefore = repeating;
-            const __m512i marked =
-                _mm512_and_si512(_mm512_ternarylogic_epi64(e, long3, repeatingUp, ~kA & (kB | kC) & 0xFF), valid);
-            _mm512_storeu_si512(starts + size_t {g} * 8, marked);
-            marks = _mm512_add_epi64(marks, _mm512_popcnt_epi64(marked));
-            const __m512i repeats = _mm512_and_si512(marked, next1);
-            const __m512i markedUp = _mm512_shldi_epi64(marked, _mm512_alignr_epi64(marked, markedBefore, 7), 1);
-            markedBefore = marked;
+            const __m512i totalBefore =
+                _mm512_mask_sub_epi64(sumBefore, static_cast<__mmask8>(carriesBefore), sumBefore, ones);
+            const __m512i repeating = _mm512_ternarylogic_epi64(open, total, long3[0], ((kA & ~kB) | kC) & 0xFF);
+            const __m512i repeatingBefore = _mm512_ternarylogic_epi64(openBefore, totalBefore,
+                g == 0 ? _mm512_or_si512(long3Before, startBefore) : long3Before, ((kA & ~kB) | kC) & 0xFF);
+            // The packets' starts, moved up k places.
+            const auto markedAt = [&](int k, const __m512i repeatingUp) KV_COMPRESS_BYTES_LAMBDA {
+                const __m512i m = _mm512_ternarylogic_epi64(E(k), long3[k], repeatingUp, ~kA & (kB | kC) & 0xFF);
+                return edge ? _mm512_and_si512(m, valid[k]) : m;
+            };
+            const __m512i markedUp[5] = {markedAt(0, _mm512_shldi_epi64(repeating, repeatingBefore, 1)),
+                markedAt(1, _mm512_shldi_epi64(repeating, repeatingBefore, 2)),
+                markedAt(2, _mm512_shldi_epi64(repeating, repeatingBefore, 3)),
+                markedAt(3, _mm512_shldi_epi64(repeating, repeatingBefore, 4)),
+                markedAt(4, _mm512_shldi_epi64(repeating, repeatingBefore, 5))};
             // The second to last bytes of each repeat (of a run of three or
-            // more, or of a pair that starts a packet), and those after the
-            // row.
-            const __m512i dropped = _mm512_ternarylogic_epi64(
-                e, _mm512_ternarylogic_epi64(markedUp, eUp, next1, kA | kB | kC), valid, ((kA & kB) | ~kC) & 0xFF);
-            const __m512i droppedUp = _mm512_shldi_epi64(dropped, _mm512_alignr_epi64(dropped, droppedBefore, 7), 1);
-            droppedBefore = dropped;
-            const __m512i afterLiteral = _mm512_andnot_si512(droppedUp, repeats);
-            const __m512i afterRepeat = _mm512_xor_si512(repeats, afterLiteral);
-            const __m512i afterLiteralBelow = _mm512_alignr_epi64(afterLiteral, afterLiteralBefore, 7);
-            afterLiteralBefore = afterLiteral;
-            const __m512i moved = _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 1);
-            const __m512i repeatHeaders = _mm512_or_si512(afterRepeat, moved);
-            const __m512i headers = _mm512_ternarylogic_epi64(marked, repeats, repeatHeaders, (kA ^ kB) | kC);
+            // more, or of a pair that starts a packet), and those outside
+            // the row, moved up k places from 1.
+            __m512i dropped[4];
+#pragma GCC unroll 8
+            for (int k = 1; k < 4; ++k) {
+                if (edge) {
+                    const __m512i either = _mm512_ternarylogic_epi64(markedUp[k + 1], E(k + 1), E(k - 1), kA | kB | kC);
+                    dropped[k] = _mm512_ternarylogic_epi64(E(k), either, valid[k], ((kA & kB) | ~kC) & 0xFF);
+                } else {
+                    dropped[k] = _mm512_ternarylogic_epi64(
+                        E(k), markedUp[k + 1], _mm512_or_si512(E(k + 1), E(k - 1)), kA & (kB | kC));
+                }
+            }
+            // The repeats after a literal (a repeat's start is marked with
+            // its next byte equal), moved up one and two places.
+            const __m512i moved = _mm512_ternarylogic_epi64(markedUp[1], E(0), dropped[2], kA & kB & ~kC & 0xFF);
+            const __m512i movedTwice = _mm512_ternarylogic_epi64(markedUp[2], E(1), dropped[3], kA & kB & ~kC & 0xFF);
+            const __m512i marked = markedUp[0];
+            // The repeats after a repeat, and the moved headers.
+            const __m512i repeatHeaders =
+                _mm512_or_si512(_mm512_ternarylogic_epi64(marked, E(-1), dropped[1], kA & kB & kC), moved);
+            const __m512i headers = _mm512_ternarylogic_epi64(marked, E(-1), repeatHeaders, (kA & ~kB) | kC);
             // A place holds the byte before it unless that byte is dropped,
             // or a header, or a repeat's byte after a literal.
-            const __m512i places = _mm512_ternarylogic_epi64(
-                droppedUp, headers, _mm512_shldi_epi64(afterLiteral, afterLiteralBelow, 2), (~kA | kB | kC) & 0xFF);
+            const __m512i places = _mm512_ternarylogic_epi64(dropped[1], headers, movedTwice, (~kA | kB | kC) & 0xFF);
+            _mm512_storeu_si512(starts + size_t {g} * 8, marked);
+            marks = _mm512_add_epi64(marks, _mm512_popcnt_epi64(marked));
             uint64_t* const block = maps + size_t {g} * kRleMapBlock;
             _mm512_storeu_si512(block + kRleHeaderMap, headers);
             _mm512_storeu_si512(block + kRleRepeatMap, repeatHeaders);
@@ -516,6 +570,12 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
                 _mm512_storeu_si512(
                     block - kRleMapBlock + kRleNextStart, _mm512_alignr_epi64(nextStart, nextStartsBefore, 1));
             nextStartsBefore = nextStart;
+        };
+        for (uint32_t g = 0; g < groups; ++g) {
+            if (g != 0 && g * 8 + 8 < words) [[likely]]
+                group(g, false);
+            else
+                group(g, true);
         }
         _mm512_storeu_si512(maps + size_t {groups - 1} * kRleMapBlock + kRleNextStart,
             _mm512_alignr_epi64(_mm512_set1_epi8(static_cast<char>(0x80)), nextStartsBefore, 1));
