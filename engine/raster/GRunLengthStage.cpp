@@ -466,21 +466,40 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
 #pragma GCC unroll 8
             for (int k = 0; k < 5; ++k)
                 long3[k] = _mm512_ternarylogic_epi64(E(k), E(k - 1), E(k - 2), ~kA & kB & kC & 0xFF);
-            // The bytes of the row, moved up k places: all but at the edges.
-            __m512i valid[5];
+            // What the starts and the dropped bytes are made from, moved up
+            // k places: at the edges, where the words may have places
+            // outside the row (and before its start), a place outside is
+            // never a start and always dropped.
+            __m512i startable[5];  // a packet may start: unlike the byte before (at the edges)
+            __m512i droppable[4];  // dropped if after a start or in a run: like it
+            __m512i runAround[4];  // in a run: like the byte after or before it
+#pragma GCC unroll 8
+            for (int k = 1; k < 4; ++k)
+                runAround[k] = _mm512_or_si512(E(k + 1), E(k - 1));
             if (edge) {
                 const __m512i word = _mm512_add_epi64(lanes, _mm512_set1_epi64(g * 8));
                 const auto validOf = [&](const __m512i w) KV_COMPRESS_BYTES_LAMBDA {
                     return _mm512_mask_mov_epi64(_mm512_maskz_mov_epi64(_mm512_cmplt_epu64_mask(w, lastWord), ones),
                         _mm512_cmpeq_epi64_mask(w, lastWord), lastBits);
                 };
-                valid[0] = validOf(word);
                 // The word before the row's first is outside it.
+                const __m512i valid = validOf(word);
                 const __m512i validBefore = validOf(_mm512_sub_epi64(word, lowBit));
-                valid[1] = _mm512_shldi_epi64(valid[0], validBefore, 1);
-                valid[2] = _mm512_shldi_epi64(valid[0], validBefore, 2);
-                valid[3] = _mm512_shldi_epi64(valid[0], validBefore, 3);
-                valid[4] = _mm512_shldi_epi64(valid[0], validBefore, 4);
+                const __m512i validUp[5] = {valid, _mm512_shldi_epi64(valid, validBefore, 1),
+                    _mm512_shldi_epi64(valid, validBefore, 2), _mm512_shldi_epi64(valid, validBefore, 3),
+                    _mm512_shldi_epi64(valid, validBefore, 4)};
+#pragma GCC unroll 8
+                for (int k = 0; k < 5; ++k)
+                    startable[k] = _mm512_andnot_si512(E(k), validUp[k]);
+#pragma GCC unroll 8
+                for (int k = 1; k < 4; ++k) {
+                    droppable[k] = _mm512_ternarylogic_epi64(E(k), validUp[k], validUp[k], (kA | ~kB) & 0xFF);
+                    runAround[k] = _mm512_ternarylogic_epi64(runAround[k], validUp[k], validUp[k], (kA | ~kB) & 0xFF);
+                }
+            } else {
+#pragma GCC unroll 8
+                for (int k = 1; k < 4; ++k)
+                    droppable[k] = E(k);
             }
             // rleMarkPacketStarts' sum, for the group's words and for the
             // words before them, and its carries through the group.
@@ -507,8 +526,8 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
                 g == 0 ? _mm512_or_si512(long3Before, startBefore) : long3Before, ((kA & ~kB) | kC) & 0xFF);
             // The packets' starts, moved up k places.
             const auto markedAt = [&](int k, const __m512i repeatingUp) KV_COMPRESS_BYTES_LAMBDA {
-                const __m512i m = _mm512_ternarylogic_epi64(E(k), long3[k], repeatingUp, ~kA & (kB | kC) & 0xFF);
-                return edge ? _mm512_and_si512(m, valid[k]) : m;
+                if (edge) return _mm512_ternarylogic_epi64(startable[k], long3[k], repeatingUp, kA & (kB | kC));
+                return _mm512_ternarylogic_epi64(E(k), long3[k], repeatingUp, ~kA & (kB | kC) & 0xFF);
             };
             const __m512i markedUp[5] = {markedAt(0, _mm512_shldi_epi64(repeating, repeatingBefore, 1)),
                 markedAt(1, _mm512_shldi_epi64(repeating, repeatingBefore, 2)),
@@ -520,15 +539,8 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             // the row, moved up k places from 1.
             __m512i dropped[4];
 #pragma GCC unroll 8
-            for (int k = 1; k < 4; ++k) {
-                if (edge) {
-                    const __m512i either = _mm512_ternarylogic_epi64(markedUp[k + 1], E(k + 1), E(k - 1), kA | kB | kC);
-                    dropped[k] = _mm512_ternarylogic_epi64(E(k), either, valid[k], ((kA & kB) | ~kC) & 0xFF);
-                } else {
-                    dropped[k] = _mm512_ternarylogic_epi64(
-                        E(k), markedUp[k + 1], _mm512_or_si512(E(k + 1), E(k - 1)), kA & (kB | kC));
-                }
-            }
+            for (int k = 1; k < 4; ++k)
+                dropped[k] = _mm512_ternarylogic_epi64(droppable[k], markedUp[k + 1], runAround[k], kA & (kB | kC));
             // The repeats after a literal (a repeat's start is marked with
             // its next byte equal), moved up one and two places.
             const __m512i moved = _mm512_ternarylogic_epi64(markedUp[1], E(0), dropped[2], kA & kB & ~kC & 0xFF);
