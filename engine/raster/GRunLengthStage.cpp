@@ -421,18 +421,15 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     // out from the equal neighbours' words moved up k places (bit j of
     // up_k is bit j - k, the word before's top bits coming in), and from
     // `repeating` moved up alike, so that no map waits for another one moved
-    // across its words: the way from a group's words to its maps is short,
-    // and the loop's time is its instructions rather than that way. The
-    // carries of the sum through the group's words stay in mask registers.
+    // across its words: `repeating` is the only map moved across the words,
+    // and the way from a group's words to its maps is short. The carries of
+    // the sum through the group's words stay in mask registers.
     {
         constexpr int kA = 0xF0;
         constexpr int kB = 0xCC;
         constexpr int kC = 0xAA;
         const __m512i low62 = _mm512_set1_epi64((int64_t {1} << 62) - 1);
         const __m512i lowBit = _mm512_set1_epi64(1);
-        // The top bit of the word before the row: the start, as after a run
-        // of three.
-        const __m512i startBefore = _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, INT64_MIN);
         const __m512i lanes = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
         const __m512i lastWord = _mm512_set1_epi64(static_cast<int64_t>(words) - 1);
         const __m512i lastBits = _mm512_set1_epi64(static_cast<int64_t>(lastValid));
@@ -442,8 +439,10 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         __m512i headersBefore = zero;
         __m512i nextStartsBefore = zero;
         __m512i marks = zero;
-        __mmask32 carryIn = 1;        // into the group's first word; from the row's start, as from a run of three
-        __mmask32 carryInBefore = 0;  // into the word before it
+        __mmask32 carryIn = 1;  // into the group's first word; from the row's start, as from a run of three
+        // The group before's `repeating`; before the row, its start, as
+        // after a run of three.
+        __m512i repeatingLast = _mm512_set_epi64(INT64_MIN, 0, 0, 0, 0, 0, 0, 0);
         // Group g; `edge` for the first and the last, whose words may have
         // bytes outside the row (and the row's start before them).
         const auto group = [&](uint32_t g, bool edge) KV_COMPRESS_BYTES_LAMBDA {
@@ -501,29 +500,18 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
                 for (int k = 1; k < 4; ++k)
                     droppable[k] = E(k);
             }
-            // rleMarkPacketStarts' sum, for the group's words and for the
-            // words before them, and its carries through the group.
+            // rleMarkPacketStarts' sum and its carries through the group.
             const __m512i open = _mm512_or_si512(e, up[1]);
             const __m512i sum = _mm512_add_epi64(open, long3[0]);
-            const __m512i next1Before = _mm512_shrdi_epi64(before, e, 1);
-            const __m512i next2Before = _mm512_shrdi_epi64(before, e, 2);
-            const __m512i long3Before =
-                _mm512_ternarylogic_epi64(before, next1Before, next2Before, ~kA & kB & kC & 0xFF);
-            const __m512i openBefore = _mm512_or_si512(before, next1Before);
-            const __m512i sumBefore = _mm512_add_epi64(openBefore, long3Before);
             const __mmask32 generated =
                 _kor_mask32(_kshiftli_mask32(static_cast<__mmask32>(_mm512_cmplt_epu64_mask(sum, open)), 1), carryIn);
             const auto propagated = static_cast<__mmask32>(_mm512_cmpeq_epi64_mask(sum, ones));
             const __mmask32 carries = _kxor_mask32(_kadd_mask32(generated, propagated), propagated);
-            const __mmask32 carriesBefore = _kor_mask32(_kshiftli_mask32(carries, 1), carryInBefore);
             carryIn = _kshiftri_mask32(carries, 8);
-            carryInBefore = _kshiftri_mask32(_kshiftli_mask32(carries, 24), 31);
             const __m512i total = _mm512_mask_sub_epi64(sum, static_cast<__mmask8>(carries), sum, ones);
-            const __m512i totalBefore =
-                _mm512_mask_sub_epi64(sumBefore, static_cast<__mmask8>(carriesBefore), sumBefore, ones);
             const __m512i repeating = _mm512_ternarylogic_epi64(open, total, long3[0], ((kA & ~kB) | kC) & 0xFF);
-            const __m512i repeatingBefore = _mm512_ternarylogic_epi64(openBefore, totalBefore,
-                g == 0 ? _mm512_or_si512(long3Before, startBefore) : long3Before, ((kA & ~kB) | kC) & 0xFF);
+            const __m512i repeatingBefore = _mm512_alignr_epi64(repeating, repeatingLast, 7);
+            repeatingLast = repeating;
             // The packets' starts, moved up k places.
             const auto markedAt = [&](int k, const __m512i repeatingUp) KV_COMPRESS_BYTES_LAMBDA {
                 if (edge) return _mm512_ternarylogic_epi64(startable[k], long3[k], repeatingUp, kA & (kB | kC));
