@@ -419,11 +419,11 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     // Every map is a function of the equal neighbours and of `repeating`,
     // each at its place or a few places before it. All of them are worked
     // out from the equal neighbours' words moved up k places (bit j of
-    // up_k is bit j - k, the word before's top bits coming in), and from
-    // `repeating` moved up alike, so that no map waits for another one moved
-    // across its words: `repeating` is the only map moved across the words,
-    // and the way from a group's words to its maps is short. The carries of
-    // the sum through the group's words stay in mask registers.
+    // up_k is bit j - k, the word before's top bits coming in) and from
+    // `repeating` moved up alike, which alone is moved across the words: no
+    // map waits for another one moved across them, and the way from a
+    // group's words to its maps is short. The carries of the sum through the
+    // group's words stay in mask registers.
     {
         constexpr int kA = 0xF0;
         constexpr int kB = 0xCC;
@@ -469,9 +469,9 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             // k places: at the edges, where the words may have places
             // outside the row (and before its start), a place outside is
             // never a start and always dropped.
-            __m512i startable[5];  // a packet may start: unlike the byte before (at the edges)
-            __m512i droppable[4];  // dropped if after a start or in a run: like it
-            __m512i runAround[4];  // in a run: like the byte after or before it
+            __m512i startable[5];  // unlike the byte before, in the row (at the edges only)
+            __m512i droppable[4];  // like the byte before, or outside the row
+            __m512i runAround[4];  // the byte before like its own before, or the byte after like it
 #pragma GCC unroll 8
             for (int k = 1; k < 4; ++k)
                 runAround[k] = _mm512_or_si512(E(k + 1), E(k - 1));
