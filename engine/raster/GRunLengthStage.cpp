@@ -369,7 +369,10 @@ inline uint32_t rleNextStart(const uint64_t* starts, uint32_t from)
 #endif
 
 // Apart from its caller, which answers rows of one byte without the frame
-// this one needs.
+// this one needs. With kJustWritten, the row's words are loaded as the stage
+// before has just stored them; else, a row that has lain in memory a while
+// (one lent), in one load each.
+template <bool kJustWritten>
 __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(const uint8_t* in, uint32_t count,
     uint8_t* out, uint32_t outBytes, uint64_t* scratch, uint32_t& packets, const uint8_t* ahead)
 {
@@ -389,17 +392,19 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
 
     // The equal neighbours: each byte against the one before it, the first
     // byte's against itself (and cleared); words of zeros after them. Each
-    // word of the row is loaded once, from its start, as the stage before
-    // has just stored it, and its neighbours taken from it and the last.
-    const __m512i first =
-        words > 1 ? kv::platform::byte_runs::loadJustWritten512(in) : _mm512_maskz_loadu_epi8(lastValid, in);
+    // word of the row is loaded once, from its start, and its neighbours
+    // taken from it and the last.
+    const auto loadWord = [&](const uint8_t* word) KV_COMPRESS_BYTES_LAMBDA {
+        return kJustWritten ? kv::platform::byte_runs::loadJustWritten512(word) : _mm512_loadu_si512(word);
+    };
+    const __m512i first = words > 1 ? loadWord(in) : _mm512_maskz_loadu_epi8(lastValid, in);
     const __m512i firstUp = _mm512_permutexvar_epi8(up, first);
     equal[-1] = 0;
     equal[0] = _mm512_cmpeq_epi8_mask(first, firstUp) & ~uint64_t {1} & (words == 1 ? lastValid : ~uint64_t {0});
     __m512i before = first;
     uint32_t w = 1;
     for (; w + 1 < words; ++w) {
-        const __m512i now = kv::platform::byte_runs::loadJustWritten512(in + size_t {w} * 64);
+        const __m512i now = loadWord(in + size_t {w} * 64);
         equal[w] = _mm512_cmpeq_epi8_mask(now, kv::platform::byte_runs::leftNeighbours512(before, now));
         before = now;
     }
@@ -727,15 +732,17 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
 // rows of short packets 64 bytes a step, into `out` of `outBytes`. A row of
 // one byte leaves the way of the rows around it as it was: the rows of a
 // line of text come after blank ones. `ahead` is where the next row is
-// likely to be, or the row itself.
+// likely to be, or the row itself; `justWritten`, whether the row was stored
+// just now.
 __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(const uint8_t* in, uint32_t count,
-    uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets, const uint8_t* ahead)
+    uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets, const uint8_t* ahead, bool justWritten)
 {
     if (count == 0) return 0;
     if (kv::platform::byte_runs::allLikeFirst512(in, count)) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
-    const uint32_t written = shortPackets ? rlePackCompressed(in, count, out, outBytes, scratch, packets, ahead)
-                                          : rlePackLongWide(in, count, out, packets);
+    const uint32_t written = !shortPackets ? rlePackLongWide(in, count, out, packets)
+        : justWritten                      ? rlePackCompressed<true>(in, count, out, outBytes, scratch, packets, ahead)
+                      : rlePackCompressed<false>(in, count, out, outBytes, scratch, packets, ahead);
     shortPackets = packets > count / kRleShortPacket;
     return written;
 }
@@ -777,17 +784,18 @@ int32_t GRunLengthStage::getRow(
 {
     int32_t status = 0;
     length = 0;
-    if (const uint8_t* row = takeRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(row, buffer);
+    if (const uint8_t* row = takeRow(rowNumber, repeatCount, rowsCovered, status))
+        length = encodeRow(row, buffer, row == m_row);
     return status;
 }
 
-uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out)
+uint32_t GRunLengthStage::encodeRow(const uint8_t* paddedRow, uint8_t* out, bool justWritten)
 {
 #if defined(KV_BYTE_RUNS_AVX2)
     // The scratch and the output's room are those prepare sized.
     if (m_compressBytes)
-        return rlePackRowCompressed(
-            paddedRow, m_rawBytes + m_padCount, out, m_outBytes, m_scratch.data(), m_shortPackets, aheadOf(paddedRow));
+        return rlePackRowCompressed(paddedRow, m_rawBytes + m_padCount, out, m_outBytes, m_scratch.data(),
+            m_shortPackets, aheadOf(paddedRow), justWritten);
 #endif
     // Rows of long packets are written without the marks.
     if (m_shortPackets) markEqualNeighbours(paddedRow);
@@ -821,7 +829,8 @@ uint32_t GRunLengthStage::packBits(const uint8_t* in, uint32_t count, uint8_t* o
 #if defined(KV_BYTE_RUNS_AVX2)
     if (kv::platform::byte_runs::hasCompressBytes()) {
         std::vector<uint64_t> scratch(rleCompressScratchWords(count));
-        return rlePackRowCompressed(in, count, out, count + (count + 126) / 127 + 2, scratch.data(), shortPackets, in);
+        return rlePackRowCompressed(
+            in, count, out, count + (count + 126) / 127 + 2, scratch.data(), shortPackets, in, true);
     }
 #endif
     std::vector<uint64_t> scratch(rleScratchWords(count));

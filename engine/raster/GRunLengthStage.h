@@ -22,8 +22,10 @@ public:
     // PackBits of `count` bytes into `out`; answers the bytes written. The
     // output never exceeds count + (count + 126) / 127 + 2.
     static uint32_t packBits(const uint8_t* input, uint32_t count, uint8_t* out);
-    // PackBits of a row already inverted and followed by its padding.
-    uint32_t encodeRow(const uint8_t* paddedRow, uint8_t* out);
+    // PackBits of a row already inverted and followed by its padding;
+    // `justWritten` unless the row has lain in memory a while (as a row lent
+    // by the stage before), which only changes how it is loaded.
+    uint32_t encodeRow(const uint8_t* paddedRow, uint8_t* out, bool justWritten = true);
     uint32_t rawBytes() const { return m_rawBytes; }
     uint32_t padCount() const { return m_padCount; }
 
