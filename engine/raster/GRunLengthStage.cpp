@@ -740,9 +740,13 @@ __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
     if (count == 0) return 0;
     if (kv::platform::byte_runs::allLikeFirst512(in, count)) return rleUniformRow(in[0], count, out);
     uint32_t packets = 0;
-    const uint32_t written = !shortPackets ? rlePackLongWide(in, count, out, packets)
-        : justWritten                      ? rlePackCompressed<true>(in, count, out, outBytes, scratch, packets, ahead)
-                      : rlePackCompressed<false>(in, count, out, outBytes, scratch, packets, ahead);
+    uint32_t written = 0;
+    if (!shortPackets)
+        written = rlePackLongWide(in, count, out, packets);
+    else if (justWritten)
+        written = rlePackCompressed<true>(in, count, out, outBytes, scratch, packets, ahead);
+    else
+        written = rlePackCompressed<false>(in, count, out, outBytes, scratch, packets, ahead);
     shortPackets = packets > count / kRleShortPacket;
     return written;
 }
