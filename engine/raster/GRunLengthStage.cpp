@@ -393,7 +393,8 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     // The equal neighbours: each byte against the one before it, the first
     // byte's against itself (and cleared); words of zeros after them. Each
     // word of the row is loaded once, from its start, and its neighbours
-    // taken from it and the last.
+    // taken from it and the last. (The lambda captures, as the others do, so
+    // that no plain function is made of it outside this one's target.)
     const auto loadWord = [&](const uint8_t* word) KV_COMPRESS_BYTES_LAMBDA {
         return kJustWritten ? kv::platform::byte_runs::loadJustWritten512(word) : _mm512_loadu_si512(word);
     };
