@@ -445,7 +445,10 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         __m512i headersBefore = zero;
         __m512i nextStartsBefore = zero;
         __m512i marks = zero;
-        __mmask32 carryIn = 1;  // into the group's first word; from the row's start, as from a run of three
+        // The carries out of the group before's words, of which the last
+        // goes into this group's first; before the row, out of its start,
+        // as after a run of three.
+        __m512i carriesBefore = _mm512_set_epi64(1, 0, 0, 0, 0, 0, 0, 0);
         // The group before's `repeating`; before the row, its start, as
         // after a run of three.
         __m512i repeatingLast = _mm512_set_epi64(INT64_MIN, 0, 0, 0, 0, 0, 0, 0);
@@ -507,14 +510,29 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
                     droppable[k] = E(k);
             }
             // rleMarkPacketStarts' sum and its carries through the group.
+            // Each word's carry out of its own sum goes into the next word,
+            // unless a word's sum has all its bits set: such a word (one
+            // wholly inside a run of equal bytes, which rows of short
+            // packets seldom have) has no carry of its own and passes on the
+            // one into it. Only then do the carries go through the group's
+            // words by an add, of the carries out and the words that pass
+            // them on, in a general register.
             const __m512i open = _mm512_or_si512(e, up[1]);
             const __m512i sum = _mm512_add_epi64(open, long3[0]);
-            const __mmask32 generated =
-                _kor_mask32(_kshiftli_mask32(static_cast<__mmask32>(_mm512_cmplt_epu64_mask(sum, open)), 1), carryIn);
-            const auto propagated = static_cast<__mmask32>(_mm512_cmpeq_epi64_mask(sum, ones));
-            const __mmask32 carries = _kxor_mask32(_kadd_mask32(generated, propagated), propagated);
-            carryIn = _kshiftri_mask32(carries, 8);
-            const __m512i total = _mm512_mask_sub_epi64(sum, static_cast<__mmask8>(carries), sum, ones);
+            const __m512i carriedOut = _mm512_srli_epi64(
+                _mm512_ternarylogic_epi64(open, long3[0], sum, ((kA & kB) | ((kA | kB) & ~kC)) & 0xFF), 63);
+            __m512i carries = _mm512_alignr_epi64(carriedOut, carriesBefore, 7);
+            carriesBefore = carriedOut;
+            if (const __mmask8 passing = _mm512_cmpeq_epi64_mask(sum, ones); passing != 0) [[unlikely]] {
+                // Bit i + 1 the carry out of word i, bit 0 the carry in.
+                const unsigned generated = static_cast<unsigned>(_mm512_test_epi64_mask(carries, carries)) |
+                    (static_cast<unsigned>(_mm512_test_epi64_mask(carriedOut, carriedOut)) & 0x80u) << 1;
+                const auto passes = static_cast<unsigned>(passing);
+                const unsigned into = (generated + passes) ^ passes;
+                carries = _mm512_maskz_mov_epi64(static_cast<__mmask8>(into), lowBit);
+                carriesBefore = _mm512_maskz_mov_epi64(static_cast<__mmask8>(into >> 1 & 0x80u), lowBit);
+            }
+            const __m512i total = _mm512_add_epi64(sum, carries);
             const __m512i repeating = _mm512_ternarylogic_epi64(open, total, long3[0], ((kA & ~kB) | kC) & 0xFF);
             const __m512i repeatingBefore = _mm512_alignr_epi64(repeating, repeatingLast, 7);
             repeatingLast = repeating;
