@@ -443,7 +443,6 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
         const int64_t eights = 0x0808080808080808;
         const __m512i lowBytes = _mm512_set_epi64(eights, 0, eights, 0, eights, 0, eights, 0);
         __m512i headersBefore = zero;
-        __m512i nextStartsBefore = zero;
         __m512i marks = zero;
         // The carries out of the group before's words, of which the last
         // goes into this group's first; before the row, out of its start,
@@ -571,7 +570,6 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             _mm512_storeu_si512(block + kRleHeaderMap, headers);
             _mm512_storeu_si512(block + kRleRepeatMap, repeatHeaders);
             _mm512_storeu_si512(block + kRleMovedMap, moved);
-            _mm512_storeu_si512(block + kRlePlaceMap, places);
             _mm512_storeu_si512(block + kRlePlaceCount, _mm512_popcnt_epi64(places));
             // For chunk 8g + i - 1: a repeat after a literal at its last
             // byte has its header in the next chunk, 63 is the next start;
@@ -587,13 +585,18 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
                 _mm512_set1_epi64(0x80));
             headersBefore = headers;
             // In every byte of the word, for the writer to take in every lane
-            // with a load; lane i is chunk 8g + i - 1's, and goes to the
-            // block before when this group's are made.
+            // with a load. Lane i is chunk 8g + i - 1's: lanes 1 to 7 go to
+            // this group's block, stored a word before its map so that their
+            // chunks need no later group's (the first lane goes over the
+            // place map's last word, which is stored after it), and lane 0
+            // to the block before's last word.
             nextStart = _mm512_shuffle_epi8(nextStart, lowBytes);
+            static_assert(kRleNextStart == kRlePlaceMap + 8, "the place map is the one before the next starts");
+            _mm512_storeu_si512(block + kRleNextStart - 1, nextStart);
+            _mm512_storeu_si512(block + kRlePlaceMap, places);
             if (g > 0)
-                _mm512_storeu_si512(
-                    block - kRleMapBlock + kRleNextStart, _mm512_alignr_epi64(nextStart, nextStartsBefore, 1));
-            nextStartsBefore = nextStart;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(block - kRleMapBlock + kRleNextStart + 7),
+                    _mm512_castsi512_si128(nextStart));
         };
         for (uint32_t g = 0; g < groups; ++g) {
             if (g != 0 && g * 8 + 8 < words) [[likely]]
@@ -601,8 +604,7 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
             else
                 group(g, true);
         }
-        _mm512_storeu_si512(maps + size_t {groups - 1} * kRleMapBlock + kRleNextStart,
-            _mm512_alignr_epi64(_mm512_set1_epi8(static_cast<char>(0x80)), nextStartsBefore, 1));
+        maps[size_t {groups - 1} * kRleMapBlock + kRleNextStart + 7] = 0x8080808080808080u;
         // The last chunk ends the loop over the chunks whose last packet is
         // short.
         mapsOf(lastChunk)[kRleNextStart] = 0x8080808080808080u;
