@@ -136,13 +136,21 @@ __attribute__((noinline)) RleMachineStep rleMachinePacket(const uint8_t* in, uin
     return rleMachinePacketWith<kv::platform::byte_runs::Moves128>(in, count, i, o);
 }
 
-// The packets of a row of long packets, the machine's one after another.
+// The packets of a row of long packets, the machine's one after another;
+// the lines of the next row at `ahead` (or the row itself) are asked for as
+// far as the packets have gone in this one.
 template <class Moves>
 __attribute__((always_inline)) inline uint32_t rlePackLong(
-    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets)
+    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets, const uint8_t* ahead)
 {
     uint8_t* o = out;
+    uint32_t asked = 0;  // the bytes of the next row asked for
     for (uint32_t i = 0; i < count;) {
+        if (i >= asked) {
+            __builtin_prefetch(ahead + asked, 0, 3);
+            __builtin_prefetch(ahead + asked + 64, 0, 3);
+            asked += 128;
+        }
         const RleMachineStep step = rleMachinePacketWith<Moves>(in, count, i, o);
         o = step.out;
         packets += step.packets;
@@ -153,13 +161,14 @@ __attribute__((always_inline)) inline uint32_t rlePackLong(
 
 uint32_t rlePackLongNarrow(const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets)
 {
-    return rlePackLong<kv::platform::byte_runs::Moves128>(in, count, out, packets);
+    return rlePackLong<kv::platform::byte_runs::Moves128>(in, count, out, packets, in);
 }
 
 #if defined(KV_BYTE_RUNS_AVX2)
-KV_WIDE_BYTES_FUNCTION uint32_t rlePackLongWide(const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets)
+KV_WIDE_BYTES_FUNCTION uint32_t rlePackLongWide(
+    const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets, const uint8_t* ahead)
 {
-    return rlePackLong<kv::platform::byte_runs::Moves256>(in, count, out, packets);
+    return rlePackLong<kv::platform::byte_runs::Moves256>(in, count, out, packets, ahead);
 }
 #endif
 
@@ -759,11 +768,17 @@ __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
     uint8_t* out, uint32_t outBytes, uint64_t* scratch, bool& shortPackets, const uint8_t* ahead, bool justWritten)
 {
     if (count == 0) return 0;
-    if (kv::platform::byte_runs::allLikeFirst512(in, count)) return rleUniformRow(in[0], count, out);
+    if (kv::platform::byte_runs::allLikeFirst512(in, count)) {
+        // The next row's lines, as the writer asks for them as it goes:
+        // blank paper is read as fast as memory gives it.
+        for (uint32_t k = 0; k < count; k += 64)
+            __builtin_prefetch(ahead + k, 0, 3);
+        return rleUniformRow(in[0], count, out);
+    }
     uint32_t packets = 0;
     uint32_t written = 0;
     if (!shortPackets)
-        written = rlePackLongWide(in, count, out, packets);
+        written = rlePackLongWide(in, count, out, packets, ahead);
     else if (justWritten)
         written = rlePackCompressed<true>(in, count, out, outBytes, scratch, packets, ahead);
     else
@@ -894,7 +909,7 @@ uint32_t GRunLengthStage::packMarked(
     if (!shortPackets) {
 #if defined(KV_BYTE_RUNS_AVX2)
         if (kv::platform::byte_runs::hasWideBytes())
-            written = rlePackLongWide(in, count, out, packets);
+            written = rlePackLongWide(in, count, out, packets, in);
         else
 #endif
             written = rlePackLongNarrow(in, count, out, packets);
