@@ -137,14 +137,14 @@ __attribute__((noinline)) RleMachineStep rleMachinePacket(const uint8_t* in, uin
 }
 
 // The packets of a row of long packets, the machine's one after another;
-// the lines of the next row at `ahead` (or the row itself) are asked for as
-// far as the packets have gone in this one.
+// the lines of the next row at `ahead`, unless that is the row itself, are
+// asked for as far as the packets have gone in this one.
 template <class Moves>
 __attribute__((always_inline)) inline uint32_t rlePackLong(
     const uint8_t* in, uint32_t count, uint8_t* out, uint32_t& packets, const uint8_t* ahead)
 {
     uint8_t* o = out;
-    uint32_t asked = 0;  // the bytes of the next row asked for
+    uint32_t asked = ahead != in ? 0 : count;  // the bytes of the next row asked for
     for (uint32_t i = 0; i < count;) {
         if (i >= asked) {
             __builtin_prefetch(ahead + asked, 0, 3);
@@ -771,7 +771,7 @@ __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
     if (kv::platform::byte_runs::allLikeFirst512(in, count)) {
         // The next row's lines, as the writer asks for them as it goes:
         // blank paper is read as fast as memory gives it.
-        for (uint32_t k = 0; k < count; k += 64)
+        for (uint32_t k = ahead != in ? 0 : count; k < count; k += 64)
             __builtin_prefetch(ahead + k, 0, 3);
         return rleUniformRow(in[0], count, out);
     }
