@@ -587,10 +587,7 @@ KV_COMPRESS_BYTES_FUNCTION uint8_t* deltaRowCompress(const uint8_t* row, uint8_t
         return deltaChangedRow(row, seed, count, bits, starts, o, ahead);
     }
     // The next row's lines, which the word loop would have asked for.
-    const uint32_t wholeWords = count / 64;
-#pragma GCC unroll 8
-    for (uint32_t w = 0; w < wholeWords; ++w)
-        __builtin_prefetch(ahead + size_t {w} * 64, 0, 3);
+    kv::platform::askForLines(ahead, count / 64 * 64);
     return o;
 }
 #endif

@@ -437,8 +437,8 @@ __attribute__((noinline)) KV_COMPRESS_BYTES_FUNCTION uint32_t rlePackCompressed(
     // up_k is bit j - k, the word before's top bits coming in) and from
     // `repeating` moved up alike, which alone is moved across the words: no
     // map waits for another one moved across them, and the way from a
-    // group's words to its maps is short. The carries of the sum through the
-    // group's words stay in mask registers.
+    // group's words to its maps is short. The carries of the sum go from
+    // word to word in the vector registers too.
     {
         constexpr int kA = 0xF0;
         constexpr int kB = 0xCC;
@@ -771,8 +771,7 @@ __attribute__((target(KV_COMPRESS_BYTES_TARGET))) uint32_t rlePackRowCompressed(
     if (kv::platform::byte_runs::allLikeFirst512(in, count)) {
         // The next row's lines, as the writer asks for them as it goes:
         // blank paper is read as fast as memory gives it.
-        for (uint32_t k = ahead != in ? 0 : count; k < count; k += 64)
-            __builtin_prefetch(ahead + k, 0, 3);
+        if (ahead != in) kv::platform::askForLines(ahead, count);
         return rleUniformRow(in[0], count, out);
     }
     uint32_t packets = 0;

@@ -1052,6 +1052,15 @@ __attribute__((target("avx2"))) inline void copyBytes256(uint8_t* to, const uint
 }  // namespace byte_runs
 #endif
 
+// Asks the cache for the 64-byte lines of the `count` bytes from `bytes`,
+// which are read soon: a row encoder asks for the next row's lines while it
+// writes a row that needs no reading of its own.
+inline void askForLines(const uint8_t* bytes, size_t count)
+{
+    for (size_t k = 0; k < count; k += 64)
+        __builtin_prefetch(bytes + k, 0, 3);
+}
+
 // Copies `count` bytes sixteen at a time, the last sixteen over some
 // already copied. A row encoder copies each row between the same buffers:
 // the C library copies a few kilobytes with the processor's string move,
